@@ -1,0 +1,47 @@
+# Top-level driver. Every target first runs the setup script, which installs
+# the Debian packages the build and tests need (and skips what is present).
+#   make / make dist   build every plug-in for every target into dist/
+#   make test          build everything and run every test
+#   make demo          the main job: render the demo pattern through the plug-ins
+BUILD ?= build
+DIST ?= dist
+JOBS ?= $(shell nproc)
+TYPE ?= Release
+ROOT := $(abspath .)
+
+CMAKE_COMMON = -DCMAKE_BUILD_TYPE=$(TYPE) -Wno-dev
+
+.PHONY: all dist test demo setup linux-x86_64 windows-x86 windows-x64 clean
+
+all: dist
+
+setup:
+	@scripts/setup.sh
+
+dist: setup
+	@$(MAKE) --no-print-directory linux-x86_64 windows-x86 windows-x64
+
+linux-x86_64:
+	@cmake -S . -B $(BUILD)/linux-x86_64 $(CMAKE_COMMON) -DDIST_DIR=$(ROOT)/$(DIST)/linux-x86_64 >/dev/null
+	@cmake --build $(BUILD)/linux-x86_64 -j $(JOBS)
+
+windows-x86:
+	@cmake -S . -B $(BUILD)/windows-x86 $(CMAKE_COMMON) -DCMAKE_TOOLCHAIN_FILE=$(ROOT)/cmake/mingw-i686.cmake \
+	  -DDIST_DIR=$(ROOT)/$(DIST)/windows-x86 -DDRUMS_TESTS=OFF -DDRUMS_TOOLS=OFF >/dev/null
+	@cmake --build $(BUILD)/windows-x86 -j $(JOBS)
+
+windows-x64:
+	@cmake -S . -B $(BUILD)/windows-x64 $(CMAKE_COMMON) -DCMAKE_TOOLCHAIN_FILE=$(ROOT)/cmake/mingw-x86_64.cmake \
+	  -DDIST_DIR=$(ROOT)/$(DIST)/windows-x64 >/dev/null
+	@cmake --build $(BUILD)/windows-x64 -j $(JOBS)
+
+test: dist
+	scripts/check-dll-tables.sh $(DIST)/windows-x86/*.dll $(DIST)/windows-x64/*.dll
+	ctest --test-dir $(BUILD)/linux-x86_64 --output-on-failure -j $(JOBS)
+	WINEPREFIX=$(ROOT)/$(BUILD)/wineprefix ctest --test-dir $(BUILD)/windows-x64 --output-on-failure
+
+demo: dist
+	scripts/demo.sh $(DIST) out
+
+clean:
+	rm -rf $(BUILD) $(DIST) out

@@ -1,0 +1,40 @@
+// Trommex's synthesis engine: the parameter store the plug-in's parameters
+// live in, and the eight voices that render from it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "DrumVoice.h"
+#include "NoiseGenerator.h"
+#include "TrommexConfig.h"
+
+class DrumEngine {
+ public:
+  explicit DrumEngine(double sampleRate);
+  virtual ~DrumEngine();
+  DrumEngine(const DrumEngine&) = delete;
+  DrumEngine& operator=(const DrumEngine&) = delete;
+
+  /// Called after the value at `index` was stored: a Filter slot re-selects
+  /// its voice's filter output; index 100 re-selects all eight.
+  virtual void parameterUpdated(int32_t index);
+
+  /// Starts every voice that answers `note` at frame `delay`.
+  void noteOn(int note, int32_t delay, float velocity);
+
+  /// Adds every voice into the two buffers, voices 1 to 8 in order.
+  void renderBlock(float* out0, float* out1, int32_t n);
+
+  float* params = nullptr;
+  double sampleRate;
+  const int32_t numParams = trommex::kNumParams;
+
+  DrumVoice& voice(int i) { return *voices[static_cast<size_t>(i)]; }
+  NoiseGenerator& noiseGenerator() { return noise; }
+
+ private:
+  NoiseGenerator noise;
+  std::array<std::unique_ptr<DrumVoice>, trommex::kNumVoices> voices;
+};

@@ -1,0 +1,160 @@
+#include "DrumPlugin.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "RelaxedAccess.h"
+
+using namespace trommex;
+
+namespace {
+
+constexpr const char* kSlotNames[14] = {"Pitch",   "Mod Amt", "Mod Rte", "Release", "Vol",   "Filter", "Cut",
+                                        "Res",     "Release", "Vol",     "Pan",     "Crush", "Vol",    "Note"};
+
+constexpr double kDefaultSampleRate = 44100.0;
+
+}  // namespace
+
+AudioEffect* createEffectInstance(audioMasterCallback audioMaster) {
+  return new (std::nothrow) DrumPlugin(audioMaster);
+}
+
+DrumPlugin::DrumPlugin(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, 1, kNumParams) {
+  setNumInputs(0);
+  setNumOutputs(2);
+  setUniqueID(0x0053696E);
+  cEffect.flags |= effFlagsIsSynth | effFlagsProgramChunks | effFlagsCanReplacing;
+  copyText(programName, "Default", 24);
+  // The engine starts at the plug-in's default rate, so a host that renders
+  // or triggers before sending its rate gets sound, not a division by zero.
+  engine = new DrumEngine(kDefaultSampleRate);
+  setFlag(effFlagsHasEditor, editor != nullptr);
+  editorRefreshControls();
+}
+
+DrumPlugin::~DrumPlugin() { delete engine; }
+
+void DrumPlugin::editorParameterChanged(VstInt32 /*index*/, float /*value*/) {}
+
+void DrumPlugin::editorRefreshControls() {}
+
+void DrumPlugin::setSampleRate(float rate) {
+  sampleRate = rate;
+  if (static_cast<double>(rate) != engine->sampleRate) {
+    engine->sampleRate = rate;
+    engine->parameterUpdated(100);
+  }
+}
+
+void DrumPlugin::processReplacing(float** /*inputs*/, float** outputs, VstInt32 sampleFrames) {
+  if (!outputs || sampleFrames <= 0 || !outputs[0] || !outputs[1]) return;
+  std::memset(outputs[0], 0, sizeof(float) * static_cast<size_t>(sampleFrames));
+  std::memset(outputs[1], 0, sizeof(float) * static_cast<size_t>(sampleFrames));
+  engine->renderBlock(outputs[0], outputs[1], sampleFrames);
+}
+
+void DrumPlugin::setParameter(VstInt32 index, float value) {
+  if (index >= 0 && index < engine->numParams) {
+    storeRelaxed(engine->params[index], value);
+    engine->parameterUpdated(index);
+  }
+  editorParameterChanged(index, value);
+}
+
+float DrumPlugin::getParameter(VstInt32 index) {
+  if (index >= 0 && index < engine->numParams) return loadRelaxed(engine->params[index]);
+  return 0.0f;
+}
+
+void DrumPlugin::setProgram(VstInt32 /*program*/) {}
+
+void DrumPlugin::setProgramName(char* name) { copyText(programName, name, 24); }
+
+void DrumPlugin::getProgramName(char* name) { copyText(name, programName, 24); }
+
+void DrumPlugin::getParameterLabel(VstInt32 /*index*/, char* label) { copyText(label, "Ynk", 8); }
+
+void DrumPlugin::getParameterDisplay(VstInt32 index, char* text) {
+  // The number the editor's value box shows: trunc(value x 100).
+  float scaled = getParameter(index) * 100.0f;
+  int shown = 0;
+  if (std::isfinite(scaled)) {
+    if (scaled >= 2147483520.0f)
+      shown = 2147483647;
+    else if (scaled <= -2147483648.0f)
+      shown = -2147483647 - 1;
+    else
+      shown = static_cast<int>(scaled);
+  }
+  char buffer[16];
+  std::snprintf(buffer, sizeof(buffer), "%i", shown);
+  copyText(text, buffer, 8);
+}
+
+void DrumPlugin::getParameterName(VstInt32 index, char* text) {
+  if (index < 0) return;
+  copyText(text, kSlotNames[index % kSlotsPerVoice], 8);
+}
+
+VstInt32 DrumPlugin::getChunk(void** data, bool /*isPreset*/) {
+  *data = engine->params;
+  return static_cast<VstInt32>(sizeof(float)) * engine->numParams;
+}
+
+VstInt32 DrumPlugin::setChunk(void* data, VstInt32 byteSize, bool /*isPreset*/) {
+  if (byteSize != static_cast<VstInt32>(sizeof(float)) * engine->numParams) return 0;
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  for (int i = 0; i < engine->numParams; ++i) {
+    float value;
+    std::memcpy(&value, bytes + 4 * i, sizeof(value));
+    storeRelaxed(engine->params[i], value);
+  }
+  engine->parameterUpdated(100);
+  editorRefreshControls();
+  return byteSize;
+}
+
+bool DrumPlugin::canParameterBeAutomated(VstInt32 index) {
+  return index < 0 || index % kSlotsPerVoice != kFilter;
+}
+
+VstInt32 DrumPlugin::processEvents(VstEvents* events) {
+  if (!events) return 1;
+  for (VstInt32 i = 0; i < events->numEvents; ++i) {
+    const VstEvent* event = events->events[i];
+    if (!event || event->type != kVstMidiType) continue;
+    const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
+    const int status = static_cast<unsigned char>(midi->midiData[0]) & 0xF0;
+    const int note = midi->midiData[1] & 0x7F;
+    const int velocity = midi->midiData[2] & 0x7F;
+    if (status == 0x90 && velocity != 0) engine->noteOn(note, midi->deltaFrames, static_cast<float>(velocity) * 0.0078125f);
+  }
+  return 1;
+}
+
+bool DrumPlugin::getEffectName(char* name) {
+  copyText(name, "BRAKKUM", 32);
+  return true;
+}
+
+bool DrumPlugin::getVendorString(char* text) {
+  copyText(text, "Grumvald Global Entertainment", 64);
+  return true;
+}
+
+bool DrumPlugin::getProductString(char* text) {
+  copyText(text, "BRAKKUM", 64);
+  return true;
+}
+
+VstInt32 DrumPlugin::getVendorVersion() { return 1000; }
+
+VstInt32 DrumPlugin::canDo(char* text) {
+  if (!text) return -1;
+  for (const char* known : {"receiveVstEvents", "receiveVstMidiEvent", "receiveVstTimeInfo"})
+    if (std::strcmp(text, known) == 0) return 1;
+  return -1;
+}

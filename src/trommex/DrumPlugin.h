@@ -1,0 +1,41 @@
+// Trommex's plug-in object: identity, parameter map, chunk, events and audio,
+// mapped onto DrumEngine (and the editor, where the build has one).
+#pragma once
+
+#include "AudioEffectX.h"
+#include "DrumEngine.h"
+
+class DrumPlugin : public AudioEffectX {
+ public:
+  explicit DrumPlugin(audioMasterCallback audioMaster);
+  ~DrumPlugin() override;
+
+  void setSampleRate(float rate) override;
+  void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+  void setParameter(VstInt32 index, float value) override;
+  float getParameter(VstInt32 index) override;
+  void setProgram(VstInt32 program) override;
+  void setProgramName(char* name) override;
+  void getProgramName(char* name) override;
+  void getParameterLabel(VstInt32 index, char* label) override;
+  void getParameterDisplay(VstInt32 index, char* text) override;
+  void getParameterName(VstInt32 index, char* text) override;
+  VstInt32 getChunk(void** data, bool isPreset) override;
+  VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
+  bool canParameterBeAutomated(VstInt32 index) override;
+  VstInt32 processEvents(VstEvents* events) override;
+  bool getEffectName(char* name) override;
+  bool getVendorString(char* text) override;
+  bool getProductString(char* text) override;
+  VstInt32 getVendorVersion() override;
+  VstInt32 canDo(char* text) override;
+
+  DrumEngine& getEngine() { return *engine; }
+
+ private:
+  void editorParameterChanged(VstInt32 index, float value);
+  void editorRefreshControls();
+
+  DrumEngine* engine = nullptr;
+  char programName[25] = {};
+};

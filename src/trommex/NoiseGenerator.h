@@ -1,0 +1,26 @@
+// Park-Miller style noise: one 32-bit state, a fixed multiplier and
+// remainder, output in [-2, 0) (mean -1, not 0: the offset is part of the
+// instrument's sound). Each engine owns one, so instances on different
+// threads never share a state.
+#pragma once
+
+#include <cstdint>
+
+class NoiseGenerator {
+ public:
+  static constexpr uint32_t kStartSeed = 656446;
+  static constexpr uint32_t kMultiplier = 1588635695u;  // a
+  static constexpr uint32_t kRemainder = 1117695901u;   // r; 2a + r = m
+  static constexpr uint32_t kModulus = 4294967291u;     // m = 2^32 - 5
+
+  /// Advances the state and returns the next value, in [-2, 0).
+  float next() {
+    seed = kMultiplier * (seed % 2u) - kRemainder * (seed / 2u);
+    return static_cast<float>(static_cast<int32_t>(seed)) / static_cast<float>(kModulus) * 2.0f - 1.0f;
+  }
+
+  uint32_t state() const { return seed; }
+
+ private:
+  uint32_t seed = kStartSeed;
+};
