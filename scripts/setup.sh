@@ -9,6 +9,7 @@ packages=(
   gcc-mingw-w64-i686 g++-mingw-w64-i686 gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine64 xvfb xauth
+  qemu-user-static gcc-multilib g++-multilib
   libsndfile1-dev libsmf-dev libpng-dev
   valgrind
   zam-plugins
