@@ -12,6 +12,7 @@ packages=(
   qemu-user-static gcc-multilib g++-multilib
   libsndfile1-dev libsmf-dev libpng-dev
   valgrind
+  libunicorn-dev
   zam-plugins
 )
 
