@@ -14,6 +14,7 @@ packages=(
   valgrind
   libunicorn-dev
   zam-plugins
+  ardour
 )
 
 missing=()
