@@ -1,0 +1,95 @@
+#include "Drum2Engine.h"
+
+#include <algorithm>
+#include <new>
+
+#include "RelaxedAccess.h"
+#include "ReverbTuning.h"
+
+using namespace brakkum2;
+
+namespace {
+
+// Engine note number of each voice; the plug-in passes MIDI note - 12, so
+// MIDI notes 36, 38, 40, 41, 43 and 45 play voices 1 to 6.
+constexpr int kVoiceNotes[kNumVoices] = {24, 26, 28, 29, 31, 33};
+
+constexpr Reverb::Settings kReverbSettings = {reverbtuning::kRoomSize, reverbtuning::kDamping, reverbtuning::kWetLevel,
+                                              reverbtuning::kDryLevel, reverbtuning::kWidth};
+
+}  // namespace
+
+Drum2Engine::Drum2Engine(double sampleRate, float* params)
+    : sampleRate(sampleRate), params(params), reverb(std::make_unique<Reverb>()) {
+  for (int i = 0; i < kNumVoices; ++i)
+    voices[static_cast<size_t>(i)] = std::make_unique<Drum2Voice>(params + i * kSlotsPerVoice, this->sampleRate, noise);
+}
+
+Drum2Engine::~Drum2Engine() = default;
+
+const float* Drum2Engine::getParameters() const {
+  return loadRelaxed(params);
+}
+
+void Drum2Engine::attachParameters(float* values) {
+  storeRelaxed(params, values);
+  for (int i = 0; i < kNumVoices; ++i) voices[static_cast<size_t>(i)]->attachParameters(values + i * kSlotsPerVoice);
+}
+
+void Drum2Engine::parameterUpdated(int32_t index) {
+  if (index >= 0 && index < kNumParams && index % kSlotsPerVoice == kFilterMode)
+    voices[static_cast<size_t>(index / kSlotsPerVoice)]->selectFilter();
+}
+
+void Drum2Engine::selectFilters() {
+  for (auto& v : voices) v->selectFilter();
+}
+
+void Drum2Engine::noteOn(int note, int32_t delay, float velocity) {
+  for (int i = 0; i < kNumVoices; ++i)
+    if (kVoiceNotes[i] == note) {
+      voices[static_cast<size_t>(i)]->trigger(delay, velocity);
+      return;
+    }
+}
+
+bool Drum2Engine::reserveSendBuffers(int32_t frames) {
+  if (frames <= sendCapacity) return true;
+  const auto size = static_cast<size_t>(frames);
+  std::unique_ptr<float[]> left(new (std::nothrow) float[size]);
+  std::unique_ptr<float[]> right(new (std::nothrow) float[size]);
+  if (!left || !right) return false;
+  sendLeft = std::move(left);
+  sendRight = std::move(right);
+  sendCapacity = frames;
+  return true;
+}
+
+void Drum2Engine::renderBlock(float* out0, float* out1, int32_t n) {
+  if (n <= 0) return;
+  // Normally the buffers were sized when the host announced its block size;
+  // only a longer block than announced allocates here. Without the memory
+  // the block plays dry.
+  const bool wet = reserveSendBuffers(n);
+  float* send0 = wet ? sendLeft.get() : nullptr;
+  float* send1 = wet ? sendRight.get() : nullptr;
+
+  std::fill_n(out0, n, 0.0f);
+  std::fill_n(out1, n, 0.0f);
+  if (wet) {
+    std::fill_n(send0, n, 0.0f);
+    std::fill_n(send1, n, 0.0f);
+  }
+
+  for (auto& v : voices) v->render(n, out0, out1, send0, send1);
+  if (!wet) return;
+
+  reverb->setSettings(kReverbSettings);
+  reverb->updateSettings();
+  reverb->processBlock(send0, send1, send0, send1, n, 1);
+
+  for (int32_t i = 0; i < n; ++i) {
+    out0[i] += send0[i];
+    out1[i] += send1[i];
+  }
+}

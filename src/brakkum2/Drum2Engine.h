@@ -1,0 +1,65 @@
+// Brakkum2's synthesis engine: six voices reading the current program's
+// values in place, two reverb send buffers and the reverb that turns them
+// into the wet signal.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "Brakkum2Config.h"
+#include "Drum2Voice.h"
+#include "Reverb.h"
+#include "trommex/NoiseGenerator.h"
+
+class Drum2Engine {
+ public:
+  /// params: the current program's 84 values (not owned).
+  Drum2Engine(double sampleRate, float* params);
+  ~Drum2Engine();
+  Drum2Engine(const Drum2Engine&) = delete;
+  Drum2Engine& operator=(const Drum2Engine&) = delete;
+
+  /// Re-points the engine and its voices at another program's values.
+  /// Sounding voices go on with their state and read the new values from
+  /// their next read on.
+  void attachParameters(float* params);
+
+  /// Called after the value at `index` changed: a filter-mode slot
+  /// re-selects its voice's filter output; other indices do nothing.
+  void parameterUpdated(int32_t index);
+
+  /// selectFilter on voices 1 to 6 in order.
+  void selectFilters();
+
+  /// Starts the voice that answers the engine note number (MIDI note - 12).
+  void noteOn(int note, int32_t delay, float velocity);
+
+  /// Makes both send buffers hold at least `frames` samples. Called off the
+  /// audio thread when the host announces its block size; false when the
+  /// memory could not be had (the old buffers stay).
+  bool reserveSendBuffers(int32_t frames);
+
+  /// Renders one block: the voices dry into both outputs and into the send
+  /// buffers, the reverb on the sends, the wet signal added to the outputs.
+  /// Overwrites the first n samples of both outputs.
+  void renderBlock(float* out0, float* out1, int32_t n);
+
+  double sampleRate;
+
+  const float* getParameters() const;
+  Drum2Voice& voice(int i) { return *voices[static_cast<size_t>(i)]; }
+  NoiseGenerator& noiseGenerator() { return noise; }
+  Reverb& getReverb() { return *reverb; }
+  int32_t getSendCapacity() const { return sendCapacity; }
+
+ private:
+  float* params;
+  NoiseGenerator noise;
+  std::array<std::unique_ptr<Drum2Voice>, brakkum2::kNumVoices> voices;
+  std::unique_ptr<float[]> sendLeft;
+  std::unique_ptr<float[]> sendRight;
+  int32_t sendCapacity = 0;
+  std::unique_ptr<Reverb> reverb;
+};

@@ -1,0 +1,60 @@
+// Brakkum2's plug-in object: identity, four programs in one bank (which is
+// also the chunk), parameters, events and audio, mapped onto ProgramBank and
+// Drum2Engine.
+#pragma once
+
+#include <memory>
+
+#include "AudioEffectX.h"
+#include "Drum2Engine.h"
+#include "ProgramBank.h"
+
+class Drum2Plugin : public AudioEffectX {
+ public:
+  explicit Drum2Plugin(audioMasterCallback audioMaster);
+  ~Drum2Plugin() override;
+
+  void open() override {}
+  void close() override {}
+  void suspend() override {}
+  void resume() override;
+  void setSampleRate(float rate) override;
+  void setBlockSize(VstInt32 size) override;
+  void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+  void setParameter(VstInt32 index, float value) override;
+  float getParameter(VstInt32 index) override;
+  void setProgram(VstInt32 program) override;
+  void setProgramName(char* name) override;
+  void getProgramName(char* name) override;
+  void getParameterLabel(VstInt32 index, char* label) override;
+  void getParameterDisplay(VstInt32 index, char* text) override;
+  void getParameterName(VstInt32 index, char* text) override;
+  VstInt32 getChunk(void** data, bool isPreset) override;
+  VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
+  bool canParameterBeAutomated(VstInt32 index) override;
+  bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
+  VstInt32 processEvents(VstEvents* events) override;
+  bool getEffectName(char* name) override;
+  bool getVendorString(char* text) override;
+  bool getProductString(char* text) override;
+  VstInt32 getVendorVersion() override;
+  VstInt32 canDo(char* text) override;
+
+  Drum2Engine& getEngine() { return *engine; }
+  ProgramBank& getBank() { return *bank; }
+
+ private:
+  /// The current program's values.
+  float* currentValues();
+
+  // Where the editor is told of changes; no-ops until Brakkum2 has an editor.
+  /// A parameter's stored value changed to `value`.
+  void editorParameterChanged(VstInt32 index, float value);
+  /// Every control is set anew from the current program.
+  void editorRefreshControls();
+  /// Controls whose value changed are redrawn now, if the window is open.
+  void editorRedrawDirty();
+
+  std::unique_ptr<ProgramBank> bank;
+  std::unique_ptr<Drum2Engine> engine;
+};
