@@ -1,0 +1,78 @@
+#include "PluginLibrary.h"
+
+#include <sys/stat.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace {
+
+bool fileExists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == S_IFREG;
+}
+
+}  // namespace
+
+LoadStatus PluginLibrary::load(const std::string& path, const char* entryName) {
+  unload();
+  lastError.clear();
+  if (!fileExists(path)) {
+    lastError = path + ": no such file";
+    return LoadStatus::fileMissing;
+  }
+#ifdef _WIN32
+  HMODULE module = ::LoadLibraryA(path.c_str());
+  if (!module) {
+    lastError = path + ": cannot load library (error " + std::to_string(::GetLastError()) + ")";
+    return LoadStatus::notLoadable;
+  }
+  handle = module;
+  auto lookup = [module](const char* name) {
+    return reinterpret_cast<PluginEntryProc>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+  };
+#else
+  // A path without a slash would make dlopen search the library path.
+  const std::string loadPath = path.find('/') == std::string::npos ? "./" + path : path;
+  handle = ::dlopen(loadPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* reason = ::dlerror();
+    lastError = path + ": cannot load library (" + (reason ? reason : "unknown reason") + ")";
+    return LoadStatus::notLoadable;
+  }
+  void* library = handle;
+  auto lookup = [library](const char* name) { return reinterpret_cast<PluginEntryProc>(::dlsym(library, name)); };
+#endif
+  if (entryName) {
+    entryPoint = lookup(entryName);
+    if (entryPoint) foundEntry = entryName;
+  } else {
+    for (const char* name : {"VSTPluginMain", "main"}) {
+      entryPoint = lookup(name);
+      if (entryPoint) {
+        foundEntry = name;
+        break;
+      }
+    }
+  }
+  if (entryPoint) return LoadStatus::loaded;
+  lastError = path + ": not a VST 2.4 plug-in (exports no " + (entryName ? entryName : "VSTPluginMain or main") + ")";
+  unload();
+  return LoadStatus::noEntryPoint;
+}
+
+void PluginLibrary::unload() {
+  if (handle) {
+#ifdef _WIN32
+    ::FreeLibrary(static_cast<HMODULE>(handle));
+#else
+    ::dlclose(handle);
+#endif
+  }
+  handle = nullptr;
+  entryPoint = nullptr;
+  foundEntry.clear();
+}
