@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Runs a Windows x64 program under wine64, headless: the prefix lives in the
-# build tree (WINEPREFIX may point elsewhere), and without a display an Xvfb
-# server is started for the one run.
+# Runs a Windows x64 program under wine64, headless and quiet.
+#   scripts/wine-run.sh program.exe [arguments...]
+# The prefix is WINEPREFIX (default: build/wineprefix in the tree); the first
+# run creates it with wineboot, under a lock so parallel runs wait for it, and
+# with the Mono and Gecko installers switched off. Without a display the run
+# gets its own Xvfb server. Runs on one prefix take turns.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export WINEPREFIX=${WINEPREFIX:-$here/build/wineprefix}
@@ -9,8 +12,32 @@ export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 export WINEARCH=win64
 wine=/usr/lib/wine/wine64
-mkdir -p "$WINEPREFIX"
+server=/usr/lib/wine/wineserver64
+
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$wine" "$@"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "${BASH_SOURCE[0]}" "$@"
 fi
-exec "$wine" "$@"
+
+mkdir -p "$(dirname "$WINEPREFIX")"
+# One run at a time per prefix: the runs share its wine server, and each ends
+# by taking that server down.
+exec 9>"$WINEPREFIX.lock"
+flock 9
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  # wine64 alone cannot start the 32-bit helpers wineboot asks for; that and
+  # the rest of its chatter go to a log beside the prefix.
+  "$wine" wineboot --init >"$WINEPREFIX.log" 2>&1 || true
+  "$server" -w
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "wine-run: could not create the prefix $WINEPREFIX (see $WINEPREFIX.log)" >&2
+    exit 1
+  fi
+fi
+
+status=0
+"$wine" "$@" || status=$?
+# The desktop and service processes would linger for seconds; end them now,
+# while their display still exists.
+"$server" -k 2>/dev/null || true
+"$server" -w 2>/dev/null || true
+exit $status
