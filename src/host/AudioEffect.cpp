@@ -7,7 +7,9 @@
 
 namespace {
 
-AudioEffect* objectOf(AEffect* e) { return static_cast<AudioEffect*>(e->object); }
+AudioEffect* objectOf(AEffect* e) {
+  return static_cast<AudioEffect*>(e->object);
+}
 
 VstIntPtr VSTCALLBACK dispatchEntry(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                                     float opt) {
@@ -28,8 +30,7 @@ void VSTCALLBACK processReplacingEntry(AEffect* e, float** inputs, float** outpu
   objectOf(e)->processReplacing(inputs, outputs, sampleFrames);
 }
 
-void VSTCALLBACK processDoubleReplacingEntry(AEffect* e, double** inputs, double** outputs,
-                                             VstInt32 sampleFrames) {
+void VSTCALLBACK processDoubleReplacingEntry(AEffect* e, double** inputs, double** outputs, VstInt32 sampleFrames) {
   objectOf(e)->processDoubleReplacing(inputs, outputs, sampleFrames);
 }
 
@@ -37,7 +38,9 @@ void VSTCALLBACK setParameterEntry(AEffect* e, VstInt32 index, float value) {
   objectOf(e)->setParameter(index, value);
 }
 
-float VSTCALLBACK getParameterEntry(AEffect* e, VstInt32 index) { return objectOf(e)->getParameter(index); }
+float VSTCALLBACK getParameterEntry(AEffect* e, VstInt32 index) {
+  return objectOf(e)->getParameter(index);
+}
 
 // Opcodes whose ptr is a text buffer, a chunk or a rectangle: a host that
 // hands over null gets 0 and nothing is touched.
@@ -80,7 +83,9 @@ AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, 
   cEffect.processDoubleReplacing = processDoubleReplacingEntry;
 }
 
-AudioEffect::~AudioEffect() { delete editor; }
+AudioEffect::~AudioEffect() {
+  delete editor;
+}
 
 VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
   if (ptr == nullptr && needsPointer(opcode)) return 0;
@@ -161,13 +166,21 @@ VstInt32 AudioEffect::getMasterVersion() {
   return version == 0 ? 1 : version;
 }
 
-VstInt32 AudioEffect::getCurrentUniqueId() { return static_cast<VstInt32>(callHost(audioMasterCurrentId)); }
+VstInt32 AudioEffect::getCurrentUniqueId() {
+  return static_cast<VstInt32>(callHost(audioMasterCurrentId));
+}
 
-void AudioEffect::masterIdle() { callHost(audioMasterIdle); }
+void AudioEffect::masterIdle() {
+  callHost(audioMasterIdle);
+}
 
-bool AudioEffect::isInputConnected(VstInt32 input) { return callHost(audioMasterPinConnected, input, 0) == 0; }
+bool AudioEffect::isInputConnected(VstInt32 input) {
+  return callHost(audioMasterPinConnected, input, 0) == 0;
+}
 
-bool AudioEffect::isOutputConnected(VstInt32 output) { return callHost(audioMasterPinConnected, output, 1) == 0; }
+bool AudioEffect::isOutputConnected(VstInt32 output) {
+  return callHost(audioMasterPinConnected, output, 1) == 0;
+}
 
 void AudioEffect::copyText(char* text, const char* source, VstInt32 maxLen) {
   if (!text || maxLen < 0) return;
@@ -185,7 +198,7 @@ void AudioEffect::dB2string(float value, char* text, VstInt32 maxLen) {
   if (value <= 0.0f)
     copyText(text, "-oo", maxLen);
   else
-    float2string(static_cast<float>(20.0 * std::log10(value)), text, maxLen);
+    float2string(static_cast<float>(20.0 * std::log10(static_cast<double>(value))), text, maxLen);
 }
 
 void AudioEffect::Hz2string(float samples, char* text, VstInt32 maxLen) {
@@ -197,13 +210,14 @@ void AudioEffect::ms2string(float samples, char* text, VstInt32 maxLen) {
 }
 
 void AudioEffect::float2string(float value, char* text, VstInt32 maxLen) {
-  if (value > 99999999.0f || value < -9999999.0f || std::isnan(value)) {
+  // Compared as doubles: 99999999 has no float of its own (it rounds to 1e8).
+  double v = value;
+  if (v > 99999999.0 || v < -9999999.0 || std::isnan(v)) {
     copyText(text, "Huge!", maxLen);
     return;
   }
   char buffer[32];
   int n = 0;
-  double v = value;
   if (v < 0) {
     buffer[n++] = '-';
     v = -v;

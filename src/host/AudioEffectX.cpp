@@ -16,6 +16,7 @@ bool needsText(VstInt32 opcode) {
     case effGetVendorString:
     case effGetProductString:
     case effCanDo:
+    case effShellGetNextPlugin:
       return true;
     default:
       return false;
@@ -26,7 +27,10 @@ VstKeyCode keyCodeOf(VstInt32 index, VstIntPtr value, float opt) {
   VstKeyCode key{};
   key.character = index;
   key.virt = static_cast<unsigned char>(value & 0xFF);
-  key.modifier = static_cast<unsigned char>(static_cast<VstInt32>(opt) & 0xFF);
+  // Truncated to an integer; a value outside the integer range (or NaN) has
+  // no low bits to give, as on the x86 conversion it stands for.
+  const bool inRange = opt > -2147483904.0f && opt < 2147483648.0f;
+  key.modifier = inRange ? static_cast<unsigned char>(static_cast<VstInt32>(opt) & 0xFF) : 0;
   return key;
 }
 
@@ -149,9 +153,15 @@ void AudioEffectX::resume() {
   wantEvents(1);
 }
 
-bool AudioEffectX::beginEdit(VstInt32 index) { return callHost(audioMasterBeginEdit, index) != 0; }
-bool AudioEffectX::endEdit(VstInt32 index) { return callHost(audioMasterEndEdit, index) != 0; }
-bool AudioEffectX::ioChanged() { return callHost(audioMasterIOChanged) != 0; }
+bool AudioEffectX::beginEdit(VstInt32 index) {
+  return callHost(audioMasterBeginEdit, index) != 0;
+}
+bool AudioEffectX::endEdit(VstInt32 index) {
+  return callHost(audioMasterEndEdit, index) != 0;
+}
+bool AudioEffectX::ioChanged() {
+  return callHost(audioMasterIOChanged) != 0;
+}
 
 double AudioEffectX::updateSampleRate() {
   VstIntPtr answer = callHost(audioMasterGetSampleRate);
@@ -165,8 +175,12 @@ VstInt32 AudioEffectX::updateBlockSize() {
   return blockSize;
 }
 
-VstInt32 AudioEffectX::getInputLatency() { return static_cast<VstInt32>(callHost(audioMasterGetInputLatency)); }
-VstInt32 AudioEffectX::getOutputLatency() { return static_cast<VstInt32>(callHost(audioMasterGetOutputLatency)); }
+VstInt32 AudioEffectX::getInputLatency() {
+  return static_cast<VstInt32>(callHost(audioMasterGetInputLatency));
+}
+VstInt32 AudioEffectX::getOutputLatency() {
+  return static_cast<VstInt32>(callHost(audioMasterGetOutputLatency));
+}
 
 bool AudioEffectX::getSpeakerArrangement(VstSpeakerArrangement** in, VstSpeakerArrangement** out) {
   if (in) *in = nullptr;
@@ -182,27 +196,41 @@ VstInt32 AudioEffectX::getCurrentProcessLevel() {
   return static_cast<VstInt32>(callHost(audioMasterGetCurrentProcessLevel));
 }
 
-VstInt32 AudioEffectX::getAutomationState() { return static_cast<VstInt32>(callHost(audioMasterGetAutomationState)); }
+VstInt32 AudioEffectX::getAutomationState() {
+  return static_cast<VstInt32>(callHost(audioMasterGetAutomationState));
+}
 
-bool AudioEffectX::getHostVendorString(char* text) { return callHost(audioMasterGetVendorString, 0, 0, text) != 0; }
+bool AudioEffectX::getHostVendorString(char* text) {
+  return callHost(audioMasterGetVendorString, 0, 0, text) != 0;
+}
 
 bool AudioEffectX::getHostProductString(char* text) {
   return callHost(audioMasterGetProductString, 0, 0, text) != 0;
 }
 
-VstInt32 AudioEffectX::getHostVendorVersion() { return static_cast<VstInt32>(callHost(audioMasterGetVendorVersion)); }
+VstInt32 AudioEffectX::getHostVendorVersion() {
+  return static_cast<VstInt32>(callHost(audioMasterGetVendorVersion));
+}
 
 VstIntPtr AudioEffectX::hostVendorSpecific(VstInt32 lArg1, VstIntPtr lArg2, void* ptrArg, float floatArg) {
   return callHost(audioMasterVendorSpecific, lArg1, lArg2, ptrArg, floatArg);
 }
 
-VstInt32 AudioEffectX::canHostDo(char* text) { return callHost(audioMasterCanDo, 0, 0, text) != 0 ? 1 : 0; }
+VstInt32 AudioEffectX::canHostDo(char* text) {
+  return callHost(audioMasterCanDo, 0, 0, text) != 0 ? 1 : 0;
+}
 
-VstInt32 AudioEffectX::getHostLanguage() { return static_cast<VstInt32>(callHost(audioMasterGetLanguage)); }
+VstInt32 AudioEffectX::getHostLanguage() {
+  return static_cast<VstInt32>(callHost(audioMasterGetLanguage));
+}
 
-void* AudioEffectX::getDirectory() { return reinterpret_cast<void*>(callHost(audioMasterGetDirectory)); }
+void* AudioEffectX::getDirectory() {
+  return reinterpret_cast<void*>(callHost(audioMasterGetDirectory));
+}
 
-bool AudioEffectX::updateDisplay() { return callHost(audioMasterUpdateDisplay) != 0; }
+bool AudioEffectX::updateDisplay() {
+  return callHost(audioMasterUpdateDisplay) != 0;
+}
 
 bool AudioEffectX::sizeWindow(VstInt32 width, VstInt32 height) {
   return callHost(audioMasterSizeWindow, width, height) != 0;
@@ -271,15 +299,21 @@ bool AudioEffectX::offlineStart(VstAudioFile* ptr, VstInt32 numAudioFiles, VstIn
   return callHost(audioMasterOfflineStart, numNewAudioFiles, numAudioFiles, ptr) != 0;
 }
 
-VstInt32 AudioEffectX::offlineGetCurrentPass() { return callHost(audioMasterOfflineGetCurrentPass) != 0 ? 1 : 0; }
+VstInt32 AudioEffectX::offlineGetCurrentPass() {
+  return callHost(audioMasterOfflineGetCurrentPass) != 0 ? 1 : 0;
+}
 
 VstInt32 AudioEffectX::offlineGetCurrentMetaPass() {
   return callHost(audioMasterOfflineGetCurrentMetaPass) != 0 ? 1 : 0;
 }
 
-void AudioEffectX::wantEvents(VstInt32 filter) { callHost(audioMasterWantMidi, 0, filter); }
+void AudioEffectX::wantEvents(VstInt32 filter) {
+  callHost(audioMasterWantMidi, 0, filter);
+}
 
-VstInt32 AudioEffectX::tempoAt(VstInt32 pos) { return static_cast<VstInt32>(callHost(audioMasterTempoAt, 0, pos)); }
+VstInt32 AudioEffectX::tempoAt(VstInt32 pos) {
+  return static_cast<VstInt32>(callHost(audioMasterTempoAt, 0, pos));
+}
 
 VstInt32 AudioEffectX::getNumAutomatableParameters() {
   return static_cast<VstInt32>(callHost(audioMasterGetNumAutomatableParameters));
@@ -289,7 +323,9 @@ VstInt32 AudioEffectX::getParameterQuantization() {
   return static_cast<VstInt32>(callHost(audioMasterGetParameterQuantization));
 }
 
-bool AudioEffectX::needIdle() { return callHost(audioMasterNeedIdle) != 0; }
+bool AudioEffectX::needIdle() {
+  return callHost(audioMasterNeedIdle) != 0;
+}
 
 AEffect* AudioEffectX::getPreviousPlug(VstInt32 /*input*/) {
   return reinterpret_cast<AEffect*>(callHost(audioMasterGetPreviousPlug));
@@ -319,7 +355,9 @@ void* AudioEffectX::openWindow(void* window) {
   return reinterpret_cast<void*>(callHost(audioMasterOpenWindow, 0, 0, window));
 }
 
-bool AudioEffectX::closeWindow(void* window) { return callHost(audioMasterCloseWindow, 0, 0, window) != 0; }
+bool AudioEffectX::closeWindow(void* window) {
+  return callHost(audioMasterCloseWindow, 0, 0, window) != 0;
+}
 
 bool AudioEffectX::getChunkFile(void* nativePath) {
   return nativePath && callHost(audioMasterGetChunkFile, 0, 0, nativePath) != 0;
