@@ -1,9 +1,31 @@
 #!/usr/bin/env bash
-# The main job: shows each built plug-in as a host sees it.
+# The main job: renders the built-in demo pattern through every built
+# instrument into OUT/demo/*.wav and prints where they are and how loud.
+# Usage: scripts/demo.sh DIST OUT
 set -euo pipefail
 dist=${1:-dist}
 out=${2:-out}
-mkdir -p "$out"
-for plugin in "$dist"/linux-x86_64/*.so; do
-  "$dist"/linux-x86_64/vstinfo "$plugin" | head -12
-done
+bin="$dist/linux-x86_64"
+demo="$out/demo"
+mkdir -p "$demo"
+
+# 32-bit float keeps peaks above full scale instead of clipping them.
+render() {
+  local wav=$1
+  shift
+  "$bin/drumrender" --bits 32f --out "$wav" "$@"
+}
+
+render "$demo/trommex.wav" --plugin "$bin/Trommex.so"
+render "$demo/trommex-fixed.wav" --plugin "$bin/TrommexFixed.so"
+
+if [ -f "$bin/Brakkum2.so" ]; then
+  program=0
+  while IFS= read -r name; do
+    slug=$(printf '%s' "$name" | tr '[:upper:]' '[:lower:]' | tr -cs 'a-z0-9' '-' | sed 's/^-//; s/-$//')
+    render "$demo/brakkum2-${slug:-program$program}.wav" --plugin "$bin/Brakkum2.so" --program "$program"
+    program=$((program + 1))
+  done < <("$bin/vstinfo" --programs "$bin/Brakkum2.so")
+fi
+
+echo "Demo renders are in $demo/"

@@ -1,0 +1,54 @@
+#include "WavWriter.h"
+
+#include <sndfile.h>
+
+bool WavWriter::open(const std::string& filePath, int sampleRate, int channels, SampleFormat format) {
+  close();
+  path = filePath;
+  lastError.clear();
+  SF_INFO info{};
+  info.samplerate = sampleRate;
+  info.channels = channels;
+  switch (format) {
+    case SampleFormat::pcm16:
+      info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+      break;
+    case SampleFormat::pcm24:
+      info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+      break;
+    case SampleFormat::float32:
+      info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+      break;
+  }
+  file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!file) {
+    lastError = path + ": cannot write (" + sf_strerror(nullptr) + ")";
+    return false;
+  }
+  // Integer formats saturate at full scale instead of wrapping around.
+  sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  return true;
+}
+
+bool WavWriter::write(const float* interleaved, int64_t frames) {
+  if (!file) {
+    lastError = "no output file open";
+    return false;
+  }
+  if (sf_writef_float(file, interleaved, frames) != frames) {
+    lastError = path + ": write failed (" + sf_strerror(file) + ")";
+    return false;
+  }
+  return true;
+}
+
+bool WavWriter::close() {
+  if (!file) return true;
+  const int result = sf_close(file);
+  file = nullptr;
+  if (result != 0) {
+    lastError = path + ": closing failed (" + sf_error_number(result) + ")";
+    return false;
+  }
+  return true;
+}
