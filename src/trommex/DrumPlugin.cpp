@@ -7,6 +7,10 @@
 
 #include "RelaxedAccess.h"
 
+#ifdef _WIN32
+#include "DrumEditor.h"
+#endif
+
 using namespace trommex;
 
 namespace {
@@ -31,15 +35,29 @@ DrumPlugin::DrumPlugin(audioMasterCallback audioMaster) : AudioEffectX(audioMast
   // The engine starts at the plug-in's default rate, so a host that renders
   // or triggers before sending its rate gets sound, not a division by zero.
   engine = new DrumEngine(kDefaultSampleRate);
+#ifdef _WIN32
+  // Only the Windows builds have an editor window.
+  editor = new (std::nothrow) DrumEditor(this);
+#endif
   setFlag(effFlagsHasEditor, editor != nullptr);
   editorRefreshControls();
 }
 
 DrumPlugin::~DrumPlugin() { delete engine; }
 
+#ifdef _WIN32
+void DrumPlugin::editorParameterChanged(VstInt32 index, float value) {
+  if (editor) static_cast<DrumEditor*>(editor)->parameterChanged(index, value);
+}
+
+void DrumPlugin::editorRefreshControls() {
+  if (editor) static_cast<DrumEditor*>(editor)->refreshControls();
+}
+#else
 void DrumPlugin::editorParameterChanged(VstInt32 /*index*/, float /*value*/) {}
 
 void DrumPlugin::editorRefreshControls() {}
+#endif
 
 void DrumPlugin::setSampleRate(float rate) {
   sampleRate = rate;

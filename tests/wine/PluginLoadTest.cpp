@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-#include "TestHost.h"
+#include "PluginHost.h"
+#include "PluginPath.h"
 
 namespace {
 
@@ -26,13 +27,14 @@ TEST_P(PluginLoadTest, BothExportsReturnTheRecordAtItsWindowsOffsets) {
   const Build build = GetParam();
   for (const char* entry : {"VSTPluginMain", "main"}) {
     SCOPED_TRACE(entry);
-    TestHost host;
-    ASSERT_TRUE(host.load(build.dll, entry));
+    PluginHost host;
+    ASSERT_EQ(host.load(pluginPath(build.dll), entry), LoadStatus::loaded) << host.error();
     const AEffect* effect = host.effect();
     // The entry point asked for the host's version before building anything.
-    ASSERT_FALSE(host.calls().empty());
-    EXPECT_EQ(host.calls()[0].opcode, audioMasterVersion);
-    EXPECT_EQ(host.calls()[0].effect, nullptr);
+    const std::vector<HostRequest> requests = host.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests[0].opcode, audioMasterVersion);
+    EXPECT_EQ(requests[0].effect, nullptr);
 
     EXPECT_EQ(fieldAt<VstInt32>(effect, 0), 0x56737450);  // 'VstP'
     EXPECT_NE(fieldAt<void*>(effect, 8), nullptr);        // dispatcher
@@ -41,15 +43,15 @@ TEST_P(PluginLoadTest, BothExportsReturnTheRecordAtItsWindowsOffsets) {
     EXPECT_NE(fieldAt<void*>(effect, 32), nullptr);       // getParameter
     EXPECT_EQ(fieldAt<VstInt32>(effect, 40), 1);          // numPrograms
     EXPECT_EQ(fieldAt<VstInt32>(effect, 44), build.numParams);
-    EXPECT_EQ(fieldAt<VstInt32>(effect, 48), 0);                           // numInputs
-    EXPECT_EQ(fieldAt<VstInt32>(effect, 52), 2);                           // numOutputs
-    EXPECT_EQ(fieldAt<VstInt32>(effect, 56) & ~effFlagsHasEditor, 0x130);  // replacing, chunks, synth
-    EXPECT_EQ(fieldAt<VstIntPtr>(effect, 64), 0);                          // resvd1
-    EXPECT_EQ(fieldAt<VstIntPtr>(effect, 72), 0);                          // resvd2
-    EXPECT_EQ(fieldAt<VstInt32>(effect, 80), 0);                           // initialDelay
-    EXPECT_EQ(fieldAt<float>(effect, 92), 1.0f);                           // ioRatio
-    EXPECT_NE(fieldAt<void*>(effect, 96), nullptr);                        // object
-    EXPECT_EQ(fieldAt<void*>(effect, 104), nullptr);                       // user
+    EXPECT_EQ(fieldAt<VstInt32>(effect, 48), 0);      // numInputs
+    EXPECT_EQ(fieldAt<VstInt32>(effect, 52), 2);      // numOutputs
+    EXPECT_EQ(fieldAt<VstInt32>(effect, 56), 0x131);  // editor, replacing, chunks, synth
+    EXPECT_EQ(fieldAt<VstIntPtr>(effect, 64), 0);     // resvd1
+    EXPECT_EQ(fieldAt<VstIntPtr>(effect, 72), 0);     // resvd2
+    EXPECT_EQ(fieldAt<VstInt32>(effect, 80), 0);      // initialDelay
+    EXPECT_EQ(fieldAt<float>(effect, 92), 1.0f);      // ioRatio
+    EXPECT_NE(fieldAt<void*>(effect, 96), nullptr);   // object
+    EXPECT_EQ(fieldAt<void*>(effect, 104), nullptr);  // user
     EXPECT_EQ(fieldAt<VstInt32>(effect, 112), 0x0053696E);
     EXPECT_EQ(fieldAt<VstInt32>(effect, 116), 1);     // version
     EXPECT_NE(fieldAt<void*>(effect, 120), nullptr);  // processReplacing
@@ -60,8 +62,8 @@ TEST_P(PluginLoadTest, BothExportsReturnTheRecordAtItsWindowsOffsets) {
 
 TEST_P(PluginLoadTest, AnswersIdentityChunkAndEditorOpcodes) {
   const Build build = GetParam();
-  TestHost host;
-  ASSERT_TRUE(host.load(build.dll));
+  PluginHost host;
+  ASSERT_EQ(host.load(pluginPath(build.dll)), LoadStatus::loaded) << host.error();
 
   char text[80] = {};
   host.dispatch(effGetEffectName, 0, 0, text);
@@ -77,6 +79,14 @@ TEST_P(PluginLoadTest, AnswersIdentityChunkAndEditorOpcodes) {
   void* chunk = nullptr;
   EXPECT_EQ(host.dispatch(effGetChunk, 0, 0, &chunk), 4 * build.numParams);
   EXPECT_NE(chunk, nullptr);
+
+  ERect* rect = nullptr;
+  EXPECT_EQ(host.dispatch(effEditGetRect, 0, 0, &rect), 1);
+  ASSERT_NE(rect, nullptr);
+  EXPECT_EQ(rect->top, 0);
+  EXPECT_EQ(rect->left, 0);
+  EXPECT_EQ(rect->bottom, 380);
+  EXPECT_EQ(rect->right, 408);
 
   host.setParameter(3, 0.25f);
   EXPECT_EQ(host.getParameter(3), 0.25f);

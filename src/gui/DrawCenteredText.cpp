@@ -1,0 +1,12 @@
+#include "DrawCenteredText.h"
+
+void drawCenteredText(HDC dc, int x, int y, int width, int height, const char* text, COLORREF colour) {
+  RECT area = {x, y, x + width, y + height};
+  COLORREF oldColour = ::SetTextColor(dc, colour);
+  int oldMode = ::SetBkMode(dc, TRANSPARENT);
+  HGDIOBJ oldFont = ::SelectObject(dc, ::GetStockObject(SYSTEM_FONT));
+  ::DrawTextA(dc, text, -1, &area, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+  ::SelectObject(dc, oldFont);
+  ::SetBkMode(dc, oldMode);
+  ::SetTextColor(dc, oldColour);
+}

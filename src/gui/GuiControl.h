@@ -1,0 +1,65 @@
+// Base of every on-screen element of an editor: a rectangle in the editor
+// window, optionally bound to one plug-in parameter, receiving the mouse
+// events the editor routes to it and drawing itself when dirty.
+#pragma once
+
+#include <windows.h>
+
+class GuiEditor;
+
+class GuiControl {
+ public:
+  GuiControl(int x, int y, int width, int height);
+  virtual ~GuiControl() = default;
+  GuiControl(const GuiControl&) = delete;
+  GuiControl& operator=(const GuiControl&) = delete;
+
+  // Mouse events; button is always 0 (left), positions are client
+  // coordinates of the editor window (outside the control while dragging).
+  virtual void onMouseDown(int /*button*/, int /*x*/, int /*y*/) {}
+  virtual void onMouseUp(int /*button*/, int /*x*/, int /*y*/) {}
+  virtual void onMouseEnter(int /*x*/, int /*y*/) {}
+  virtual void onMouseLeave(int /*x*/, int /*y*/) {}
+  virtual void onDragEnd(int /*x*/, int /*y*/) {}
+  virtual void onDrag(int /*x*/, int /*y*/) {}
+  virtual void onMouseWheel(int /*steps*/) {}
+  virtual void draw(HDC /*dc*/, COLORREF /*foreground*/, COLORREF /*background*/) {}
+  // notify false: only the control changes; true: the plug-in is told too.
+  virtual void setValue(float value, bool notify) = 0;
+  virtual float getValue() = 0;
+
+  // Called by GuiEditor::addControl.
+  void bind(GuiEditor* owner, int index, bool automateChanges);
+
+  // Strict hit test: the left column and top row are outside.
+  bool contains(int px, int py) const { return px > x && px < x + width && py > y && py < y + height; }
+  int getParamIndex() const { return paramIndex; }
+  bool isDirty() const { return dirty; }
+  void setDirty() { dirty = true; }
+
+  friend void paintControl(GuiControl& control, HDC dc, COLORREF foreground, COLORREF background);
+
+ protected:
+  // Tells the plug-in about a value the user chose (already stored):
+  // setParameterAutomated when the control automates, else setParameter.
+  void reportValue(float reported);
+
+  int x;
+  int y;
+  int width;
+  int height;
+  float value = 0.0f;
+  int paramIndex = -1;
+  GuiEditor* editor = nullptr;
+  bool automate = false;
+  bool dirty = true;
+  bool hover = false;
+  bool pressed = false;
+  bool oval = false;
+  // Second generation only: whether paintControl erases under the control.
+  bool erase = true;
+};
+
+// Erases (rectangle or ellipse) and draws a dirty control, then clears its
+// dirty flag; a clean control is left alone.
+void paintControl(GuiControl& control, HDC dc, COLORREF foreground, COLORREF background);

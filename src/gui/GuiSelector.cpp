@@ -1,0 +1,109 @@
+#include "GuiSelector.h"
+
+#include <cmath>
+
+#include "DrawCenteredText.h"
+#include "GuiEditor.h"
+
+GuiSelector::GuiSelector(int x, int y, int width, int height) : GuiControl(x, y, width, height) {}
+
+void GuiSelector::addOption(const char* name, float optionValue) {
+  options.push_back({optionValue, name});
+  listHeight += kRowHeight;
+}
+
+void GuiSelector::onMouseDown(int /*button*/, int /*px*/, int /*py*/) {
+  pressed = true;
+  dirty = true;
+}
+
+void GuiSelector::onMouseUp(int /*button*/, int /*px*/, int /*py*/) {
+  pressed = false;
+  hover = false;
+  dirty = true;
+}
+
+void GuiSelector::onMouseEnter(int /*px*/, int /*py*/) {
+  hover = true;
+  dirty = true;
+}
+
+void GuiSelector::onMouseLeave(int /*px*/, int /*py*/) {
+  hover = false;
+  dirty = true;
+}
+
+void GuiSelector::onDrag(int px, int py) {
+  const bool inText = px > x && px < x + width - height / 2;
+  const bool inList = py > y && py < y + height + listHeight;
+  // Outside the text column of box and list the first option counts as
+  // hovered. Inside the box the quotient is negative: it truncates to 0 on
+  // the rows less than one option height above the box's bottom edge, to -1
+  // above them.
+  hoverIndex = 0;
+  if (inText && inList && listHeight > 0)
+    hoverIndex = static_cast<int>(static_cast<float>(py - height - y) / static_cast<float>(listHeight) *
+                                  static_cast<float>(options.size()));
+  dirty = true;
+}
+
+void GuiSelector::onDragEnd(int /*px*/, int /*py*/) {
+  if (hoverIndex >= 0 && hoverIndex < static_cast<int>(options.size()) && hoverIndex != selectedIndex) {
+    selectedIndex = hoverIndex;
+    setValue(options[static_cast<size_t>(hoverIndex)].value, true);
+  }
+  pressed = false;
+  // The list lay outside the rectangle the editor repaints for this control:
+  // have the window repaint what it covered.
+  HWND window = editor ? editor->getWindow() : nullptr;
+  if (window) {
+    RECT covered = {x, y, x + width, y + height + listHeight + 1};
+    ::InvalidateRect(window, &covered, FALSE);
+  }
+}
+
+void GuiSelector::draw(HDC dc, COLORREF foreground, COLORREF background) {
+  const int half = height / 2;
+  HBRUSH foreBrush = ::CreateSolidBrush(foreground);
+  HBRUSH backBrush = ::CreateSolidBrush(background);
+
+  RECT frame = {x, y, x + width, y + height};
+  ::FrameRect(dc, &frame, foreBrush);
+  RECT button = {x + width - half - 1, y + 1, x + width - 1, y + height - 1};
+  ::FillRect(dc, &button, foreBrush);
+  if (!options.empty())
+    drawCenteredText(dc, x, y, width - half, height, options[static_cast<size_t>(selectedIndex)].name.c_str(),
+                     foreground);
+
+  if (pressed) {
+    RECT list = {x, y + height + 1, x + width, y + height + 1 + listHeight};
+    ::FillRect(dc, &list, backBrush);
+    ::FrameRect(dc, &list, foreBrush);
+    for (size_t i = 0; i < options.size(); ++i) {
+      const int rowTop = y + height + kRowHeight * static_cast<int>(i);
+      if (static_cast<int>(i) == hoverIndex) {
+        RECT row = {x + 1, rowTop, x + width - 1, rowTop + kRowHeight};
+        ::FrameRect(dc, &row, foreBrush);
+      }
+      drawCenteredText(dc, x, rowTop, width, kRowHeight, options[i].name.c_str(), foreground);
+    }
+  }
+
+  ::DeleteObject(foreBrush);
+  ::DeleteObject(backBrush);
+}
+
+void GuiSelector::setValue(float newValue, bool notify) {
+  if (!options.empty()) {
+    if (std::fabs(newValue - options[static_cast<size_t>(selectedIndex)].value) > 0.001f) {
+      for (size_t i = 0; i < options.size(); ++i)
+        if (std::fabs(newValue - options[i].value) < 0.001f) selectedIndex = static_cast<int>(i);
+    }
+    if (notify) reportValue(options[static_cast<size_t>(selectedIndex)].value);
+  }
+  dirty = true;
+}
+
+float GuiSelector::getValue() {
+  return options.empty() ? 0.0f : options[static_cast<size_t>(selectedIndex)].value;
+}
