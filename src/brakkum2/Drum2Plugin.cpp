@@ -42,6 +42,8 @@ Drum2Plugin::Drum2Plugin(audioMasterCallback audioMaster) : AudioEffectX(audioMa
   bank = std::make_unique<ProgramBank>(kNumPrograms, kNumParams);
   loadFactoryPrograms(*bank);
   engine = std::make_unique<Drum2Engine>(kDefaultSampleRate, bank->values(0));
+  // The editor, once Brakkum2 has one, is created here and stored in
+  // `editor`; the flag tells the host whether there is one.
   setFlag(effFlagsHasEditor, editor != nullptr);
   engine->selectFilters();
   editorRefreshControls();

@@ -314,7 +314,7 @@ TEST_P(Drum2ChunkTest, LoadsOrRejects) {
   // A preset is the bare values.
   const void* data = c.byteSize == 336 ? static_cast<const void*>(incoming[3].values) : incoming.data();
   std::vector<unsigned char> buffer(2000);
-  std::memcpy(buffer.data(), data, 1440);
+  std::memcpy(buffer.data(), data, c.byteSize == 336 ? 336 : 1440);
 
   const auto result = host.dispatch(effSetChunk, c.isPreset ? 1 : 0, c.byteSize, buffer.data());
   const auto after = bankBytes(host);
