@@ -33,6 +33,12 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     exit 1
   fi
 fi
+# Top-level windows not handed to a window manager: with none running under
+# Xvfb, Wine would wait seconds for each window it hides or destroys.
+if ! grep -q '^"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+  "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >>"$WINEPREFIX.log" 2>&1 || true
+  "$server" -w
+fi
 
 status=0
 "$wine" "$@" || status=$?

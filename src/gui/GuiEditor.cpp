@@ -108,6 +108,8 @@ void GuiEditor::addControl(GuiControl* control, int paramIndex, bool automate) {
 }
 
 void GuiEditor::parameterChanged(int index, float value) {
+  // Controls bound to no parameter (-1) are never matched.
+  if (index < 0) return;
   for (GuiControl* control : controls) {
     if (control->getParamIndex() != index) continue;
     float difference = control->getValue() - value;

@@ -35,6 +35,11 @@ HostWindow::~HostWindow() {
   pumpMessages();
 }
 
+void HostWindow::moveTo(int x, int y) {
+  ::SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  pumpMessages();
+}
+
 void HostWindow::pumpMessages() {
   MSG message;
   while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {

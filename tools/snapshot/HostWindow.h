@@ -12,6 +12,8 @@ class HostWindow {
   HostWindow& operator=(const HostWindow&) = delete;
 
   HWND handle() const { return window; }
+  // Moves the frame's top-left corner to (x, y) on the screen.
+  void moveTo(int x, int y);
   // Dispatches every queued message of this thread (paints included).
   static void pumpMessages();
 
