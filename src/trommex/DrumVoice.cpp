@@ -9,7 +9,9 @@ using namespace trommex;
 DrumVoice::DrumVoice(float* params, const double& sampleRate, NoiseGenerator& noise)
     : params(params), sampleRate(sampleRate), noise(noise) {}
 
-float DrumVoice::param(int slot) const { return loadRelaxed(params[slot]); }
+float DrumVoice::param(int slot) const {
+  return loadRelaxed(params[slot]);
+}
 
 void DrumVoice::selectFilter() {
   // k = trunc(10 v + 0.1); guard the conversion so that NaN or huge values
@@ -21,7 +23,9 @@ void DrumVoice::selectFilter() {
 }
 
 void DrumVoice::trigger(int32_t delay, float velocity) {
-  startDelay = delay;
+  // A host may hand a negative frame offset: the note then starts at once.
+  // Clamping here also keeps the countdown in render from overflowing.
+  startDelay = delay < 0 ? 0 : delay;
   pending = true;
   active = true;
   oscX = velocity * 0.99f;
@@ -67,8 +71,7 @@ void DrumVoice::render(float* out0, float* out1, int32_t n) {
   const float res = param(kRes);
   const float q = 1.0f - (1.0f - (res - 1.0f) * (res - 1.0f));
 
-  // A host may hand a negative frame offset: the note then starts at once.
-  for (int32_t i = startDelay < 0 ? 0 : startDelay; i < n; ++i) {
+  for (int32_t i = startDelay; i < n; ++i) {
     // Pitch sweep, once per frame.
     modEnv = modEnv * dm;
     const float w = modEnv * modEnv + pitchStep;

@@ -1,0 +1,56 @@
+// What the plug-in shows the host for a parameter: the value box number and
+// the slot names.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "TrommexTestSupport.h"
+
+using namespace trommex_test;
+
+namespace {
+
+TEST(PluginParameters, DisplayIsTheValueTimesHundredTruncated) {
+  struct Case {
+    float value;
+    const char* text;
+  };
+  const Case cases[] = {{0.0f, "0"},         {0.445001f, "44"},       {0.999999f, "99"},
+                        {1.0f, "100"},       {0.365f, "36"},          {-0.005f, "0"},
+                        {-0.5f, "-50"},      {123456.7f, "12345670"}, {1e7f, "10000000"},
+                        {-1e9f, "-2147483"}, {1e30f, "21474836"},     {std::numeric_limits<float>::quiet_NaN(), "0"}};
+  for (const Case& c : cases) {
+    DrumPlugin plugin(nullptr);
+    plugin.setParameter(3, c.value);
+    char text[16];
+    std::memset(text, '#', sizeof(text));
+    plugin.getParameterDisplay(3, text);
+    EXPECT_EQ(std::string(text), c.text) << "value " << c.value;
+    EXPECT_EQ(text[9], '#');
+  }
+  // Outside the parameter range the value reads as 0.
+  DrumPlugin plugin(nullptr);
+  char text[16] = "untouched";
+  plugin.getParameterDisplay(-1, text);
+  EXPECT_EQ(std::string(text), "0");
+  plugin.getParameterDisplay(trommex::kNumParams, text);
+  EXPECT_EQ(std::string(text), "0");
+}
+
+TEST(PluginParameters, NameOfANegativeIndexWritesNothing) {
+  DrumPlugin plugin(nullptr);
+  for (int index : {-1, -14, -1000}) {
+    char text[16] = "untouched";
+    plugin.getParameterName(index, text);
+    EXPECT_EQ(std::string(text), "untouched") << "index " << index;
+  }
+  char text[16] = "untouched";
+  plugin.getParameterName(kSlotsPerVoice + 3, text);
+  EXPECT_EQ(std::string(text), "Release");
+  plugin.getParameterName(trommex::kNumParams - 1, text);
+  EXPECT_EQ(std::string(text), trommex::kFixedNote ? "Vol" : "Note");
+}
+
+}  // namespace
