@@ -61,6 +61,9 @@ void DrumPlugin::editorRefreshControls() {}
 
 void DrumPlugin::setSampleRate(float rate) {
   sampleRate = rate;
+  // The engine divides by its rate, and a NaN would stay in the filters for
+  // good: it keeps its last usable rate when a host sends zero or worse.
+  if (!(rate > 0.0f) || std::isinf(rate)) return;
   if (static_cast<double>(rate) != engine->sampleRate) {
     engine->sampleRate = rate;
     engine->parameterUpdated(100);

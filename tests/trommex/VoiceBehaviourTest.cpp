@@ -186,6 +186,32 @@ TEST(VoiceBehaviour, SameSampleRateLeavesTheEngineAlone) {
   EXPECT_EQ(engine.voice(0).getFilterTap(), 3);
 }
 
+TEST(VoiceBehaviour, UnusableSampleRateLeavesTheEngineOnItsLastRate) {
+  for (float bad : {0.0f, -44100.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+    SCOPED_TRACE("rate " + std::to_string(bad));
+    DrumPlugin plugin(nullptr);
+    DrumEngine& engine = plugin.getEngine();
+    plugin.setSampleRate(48000.0f);
+    engine.params[kFilter] = 0.3f;  // would be heard after a re-selection
+    plugin.setSampleRate(bad);
+    EXPECT_EQ(engine.sampleRate, 48000.0);
+    EXPECT_EQ(engine.voice(0).getFilterTap(), 0);
+    engine.params[kFilter] = 0.0f;
+
+    // A note played across the bad rate sounds as at 48000.
+    ReferenceVoice reference(engine.params, 48000.0, engine.noiseGenerator().state());
+    EventList events;
+    plugin.processEvents(events.noteOn(36, 127).get());
+    reference.trigger(0.9921875f);
+    const Stereo out = renderPlugin(plugin, 1024, 256);
+    for (size_t i = 0; i < out.first.size(); ++i) {
+      float first, second;
+      reference.frame(first, second);
+      ASSERT_TRUE(sameBits(out.first[i], first) && sameBits(out.second[i], second)) << "frame " << i;
+    }
+  }
+}
+
 TEST(VoiceBehaviour, VoiceSwitchesOffAtTheEndOfTheBlockItsEnvelopesFellBelowAThousandth) {
   DrumEngine engine(44100.0);
   writeVoice(engine.params, 0, with(kDrum, trommex::kToneRelease, 0.3f));
