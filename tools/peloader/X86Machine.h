@@ -1,0 +1,147 @@
+// A 32-bit x86 Windows process in miniature, on the Unicorn CPU emulator:
+// flat code and data segments, FS pointing at a thread environment block
+// (with its process environment block, stack bounds and TLS slots), one
+// stack, one heap range, and a stub page where every imported function the
+// host implements has a slot. The emulated code calls a stub like any
+// function; a hook on the slot runs the host-side implementation, which
+// reads the stack arguments and sets the result, and the slot's own `ret`
+// (or `ret n` for callee-pops functions) returns to the caller.
+//
+// Host code calls emulated functions with call() and callFloat(); a run
+// ends when the function returns to the machine's exit address. Anything
+// that stops a run early (an unimplemented import, a bad memory access, an
+// invalid instruction, a processor exception) ends call() with a PeError
+// naming the cause. The machine runs one call at a time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "EmulatedHeap.h"
+
+struct uc_struct;
+class ImportCall;
+
+enum class CallConv {
+  Cdecl,    // caller pops the arguments
+  Stdcall,  // callee pops the arguments
+};
+
+enum class ResultKind {
+  Integer,  // EAX
+  Double,   // ST0
+};
+
+using StubHandler = std::function<void(ImportCall&)>;
+
+struct MachineRegion {
+  uint32_t base = 0;
+  uint32_t size = 0;
+  std::string name;
+};
+
+class X86Machine {
+ public:
+  X86Machine();
+  ~X86Machine();
+  X86Machine(const X86Machine&) = delete;
+  X86Machine& operator=(const X86Machine&) = delete;
+
+  // Address space. map() gives readable, writable, executable memory.
+  void map(uint32_t address, uint32_t size, const std::string& name);
+  void unmap(uint32_t address);
+  bool isFree(uint32_t address, uint32_t size) const;
+  // Lowest free 64 KiB-aligned range of size bytes at or above from, or 0.
+  uint32_t findFree(uint32_t size, uint32_t from) const;
+  std::optional<MachineRegion> regionAt(uint32_t address) const;
+
+  void read(uint32_t address, void* data, size_t size) const;
+  void write(uint32_t address, const void* data, size_t size);
+  uint32_t read32(uint32_t address) const;
+  void write32(uint32_t address, uint32_t value);
+  void fill(uint32_t address, uint8_t value, size_t size);
+  // Text up to its zero (at most limit bytes); throws PeError when unterminated.
+  std::string readString(uint32_t address, size_t limit = 1 << 20) const;
+  std::u16string readWideString(uint32_t address, size_t limit = 1 << 20) const;
+  // Writes text and its terminating zero.
+  void writeString(uint32_t address, const std::string& text);
+
+  // The heap range shared by every emulated heap.
+  EmulatedHeap& heap() { return *heapBlocks; }
+  // Memory that lives as long as the machine (runtime variables, host records).
+  uint32_t allocateStatic(uint32_t size, uint32_t align = 8);
+
+  // A host-implemented function: returns the address the emulated code calls.
+  uint32_t addStub(const std::string& name, CallConv conv, int argWords, ResultKind result, StubHandler handler);
+  // A stub that stops the run with message when called (or read as data).
+  uint32_t addFailingStub(const std::string& name, const std::string& message);
+  // Emulated code placed in the machine's code page; returns its address.
+  uint32_t addCode(const std::vector<uint8_t>& code);
+  // Called from a stub handler: stops the current run; call() then throws message.
+  void fail(const std::string& message);
+  // Name of the stub at address, or "" when it is none.
+  std::string stubName(uint32_t address) const;
+
+  // Runs the cdecl or stdcall function at address with 32-bit argument words
+  // and returns EAX; callFloat returns the float the function leaves in ST0.
+  uint32_t call(uint32_t address, const std::vector<uint32_t>& args);
+  float callFloat(uint32_t address, const std::vector<uint32_t>& args);
+  bool running() const { return inCall; }
+  // Instructions are not counted; this counts completed calls (for statistics).
+  uint64_t callCount() const { return calls; }
+
+  // Thread and process environment.
+  uint32_t threadEnvironment() const;
+  uint32_t processEnvironment() const;
+  uint32_t threadId() const { return 0x1004; }
+  uint32_t processId() const { return 0x1000; }
+  uint32_t lastError() const;
+  void setLastError(uint32_t code);
+  static constexpr int kTlsSlots = 64;
+  uint32_t tlsSlot(int index) const;
+  void setTlsSlot(int index, uint32_t value);
+  // The array that the thread block's ThreadLocalStoragePointer names: one
+  // entry per module with static thread storage.
+  uint32_t staticTlsArray() const { return tlsArray; }
+  static constexpr int kStaticTlsModules = 64;
+
+ private:
+  struct Stub {
+    std::string name;
+    CallConv conv;
+    int argWords;
+    ResultKind result;
+    StubHandler handler;
+    uint32_t scratch;  // double results pass through here to the slot's fld
+    std::string failure;
+  };
+
+  friend struct MachineHooks;
+  void runStub(uint32_t address);
+  void onMemoryFault(bool write, bool fetch, bool unmapped, uint32_t address);
+  void onInterrupt(uint32_t number);
+  uint32_t run(uint32_t address, const std::vector<uint32_t>& args, uint32_t returnAddress, uint32_t until);
+  uint32_t reg(int id) const;
+  void setReg(int id, uint32_t value);
+  std::string where() const;
+  void setUpSegments();
+  void setUpEnvironment();
+
+  uc_struct* uc = nullptr;
+  std::map<uint32_t, MachineRegion> regions;
+  std::unique_ptr<EmulatedHeap> heapBlocks;
+  std::vector<Stub> stubs;
+  uint32_t codeNext = 0;
+  uint32_t staticNext = 0;
+  uint32_t floatSlot = 0;
+  uint32_t tlsArray = 0;
+  bool inCall = false;
+  uint64_t calls = 0;
+  std::string failure;
+  std::vector<size_t> hooks;
+};
