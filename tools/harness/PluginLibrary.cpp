@@ -37,7 +37,11 @@ LoadStatus PluginLibrary::load(const std::string& path, const char* entryName) {
 #else
   // A path without a slash would make dlopen search the library path.
   const std::string loadPath = path.find('/') == std::string::npos ? "./" + path : path;
-  handle = ::dlopen(loadPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // RTLD_NODELETE keeps the code mapped after dlclose: a plug-in whose C++
+  // runtime is linked in statically keeps runtime-owned blocks (its
+  // exception pool) that would otherwise show up as leaks once the library
+  // is gone, and threads a plug-in left behind do not run into unmapped code.
+  handle = ::dlopen(loadPath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!handle) {
     const char* reason = ::dlerror();
     lastError = path + ": cannot load library (" + (reason ? reason : "unknown reason") + ")";
