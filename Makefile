@@ -41,7 +41,7 @@ test: dist
 	WINEPREFIX=$(ROOT)/$(BUILD)/wineprefix ctest --test-dir $(BUILD)/windows-x64 --output-on-failure
 
 demo: dist
-	scripts/demo.sh $(DIST) out
+	WINEPREFIX=$(ROOT)/$(BUILD)/wineprefix scripts/demo.sh $(DIST) out
 
 clean:
 	rm -rf $(BUILD) $(DIST) out

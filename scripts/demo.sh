@@ -29,3 +29,19 @@ if [ -f "$bin/Brakkum2.so" ]; then
 fi
 
 echo "Demo renders are in $demo/"
+
+# Editor snapshots: each Windows x64 plug-in with an editor, opened in a real
+# window under Wine (headless), its pixels saved as OUT/editor/NAME.png
+# (Trommex -> trommex.png, TrommexFixed -> trommex-fixed.png).
+snapshot="$dist/windows-x64/EditorSnapshot.exe"
+if [ -f "$snapshot" ]; then
+  mkdir -p "$out/editor"
+  for dll in "$dist"/windows-x64/*.dll; do
+    slug=$(basename "$dll" .dll | sed 's/\([a-z0-9]\)\([A-Z]\)/\1-\2/g' | tr '[:upper:]' '[:lower:]')
+    status=0
+    "$(dirname "${BASH_SOURCE[0]}")/wine-run.sh" "$snapshot" "$(realpath "$dll")" \
+      "$(realpath "$out")/editor/$slug.png" || status=$?
+    [ $status -eq 0 ] || [ $status -eq 3 ] || exit $status
+  done
+  echo "Editor snapshots are in $out/editor/"
+fi

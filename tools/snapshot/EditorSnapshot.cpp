@@ -1,7 +1,8 @@
 // Opens a plug-in's editor in a real window and saves what the window shows
 // as a PNG file.
 //   EditorSnapshot.exe plugin.dll out.png
-// Paths may be Windows paths or, under Wine, Linux paths.
+// Paths may be Windows paths or, under Wine, Linux paths. Exit status 0 when
+// the PNG was written, 3 when the plug-in has no editor, 1 or 2 otherwise.
 #include <windows.h>
 
 #include <cstdio>
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
   ERect* rect = nullptr;
   if (!(host.effect()->flags & effFlagsHasEditor) || host.dispatch(effEditGetRect, 0, 0, &rect) == 0 || !rect) {
     std::fprintf(stderr, "EditorSnapshot: %s has no editor\n", argv[1]);
-    return 1;
+    return 3;
   }
   const int width = rect->right - rect->left;
   const int height = rect->bottom - rect->top;
