@@ -20,11 +20,11 @@ void GuiControl::reportValue(float reported) {
     else
       effect->setParameter(paramIndex, reported);
   }
-  dirty = true;
+  setDirty();
 }
 
 void paintControl(GuiControl& control, HDC dc, COLORREF foreground, COLORREF background) {
-  if (!control.dirty) return;
+  if (!control.isDirty()) return;
   if (!gui::kSecondGeneration || control.erase) {
     if (control.oval) {
       HPEN pen = ::CreatePen(PS_SOLID, 1, foreground);
@@ -44,5 +44,5 @@ void paintControl(GuiControl& control, HDC dc, COLORREF foreground, COLORREF bac
     }
   }
   control.draw(dc, foreground, background);
-  control.dirty = false;
+  storeRelaxed(control.dirty, false);
 }

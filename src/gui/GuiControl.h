@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "RelaxedAccess.h"
+
 class GuiEditor;
 
 class GuiControl {
@@ -34,8 +36,8 @@ class GuiControl {
   // Strict hit test: the left column and top row are outside.
   bool contains(int px, int py) const { return px > x && px < x + width && py > y && py < y + height; }
   int getParamIndex() const { return paramIndex; }
-  bool isDirty() const { return dirty; }
-  void setDirty() { dirty = true; }
+  bool isDirty() const { return loadRelaxed(dirty); }
+  void setDirty() { storeRelaxed(dirty, true); }
 
   friend void paintControl(GuiControl& control, HDC dc, COLORREF foreground, COLORREF background);
 
@@ -43,6 +45,11 @@ class GuiControl {
   // Tells the plug-in about a value the user chose (already stored):
   // setParameterAutomated when the control automates, else setParameter.
   void reportValue(float reported);
+
+  // The value and the dirty flag are written on the host's parameter thread
+  // (through parameterChanged) as well as on the window thread.
+  float currentValue() const { return loadRelaxed(value); }
+  void storeValue(float newValue) { storeRelaxed(value, newValue); }
 
   int x;
   int y;

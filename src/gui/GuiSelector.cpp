@@ -14,23 +14,23 @@ void GuiSelector::addOption(const char* name, float optionValue) {
 
 void GuiSelector::onMouseDown(int /*button*/, int /*px*/, int /*py*/) {
   pressed = true;
-  dirty = true;
+  setDirty();
 }
 
 void GuiSelector::onMouseUp(int /*button*/, int /*px*/, int /*py*/) {
   pressed = false;
   hover = false;
-  dirty = true;
+  setDirty();
 }
 
 void GuiSelector::onMouseEnter(int /*px*/, int /*py*/) {
   hover = true;
-  dirty = true;
+  setDirty();
 }
 
 void GuiSelector::onMouseLeave(int /*px*/, int /*py*/) {
   hover = false;
-  dirty = true;
+  setDirty();
 }
 
 void GuiSelector::onDrag(int px, int py) {
@@ -44,12 +44,12 @@ void GuiSelector::onDrag(int px, int py) {
   if (inText && inList && listHeight > 0)
     hoverIndex = static_cast<int>(static_cast<float>(py - height - y) / static_cast<float>(listHeight) *
                                   static_cast<float>(options.size()));
-  dirty = true;
+  setDirty();
 }
 
 void GuiSelector::onDragEnd(int /*px*/, int /*py*/) {
-  if (hoverIndex >= 0 && hoverIndex < static_cast<int>(options.size()) && hoverIndex != selectedIndex) {
-    selectedIndex = hoverIndex;
+  if (hoverIndex >= 0 && hoverIndex < static_cast<int>(options.size()) && hoverIndex != chosen()) {
+    storeRelaxed(selectedIndex, hoverIndex);
     setValue(options[static_cast<size_t>(hoverIndex)].value, true);
   }
   pressed = false;
@@ -72,8 +72,7 @@ void GuiSelector::draw(HDC dc, COLORREF foreground, COLORREF background) {
   RECT button = {x + width - half - 1, y + 1, x + width - 1, y + height - 1};
   ::FillRect(dc, &button, foreBrush);
   if (!options.empty())
-    drawCenteredText(dc, x, y, width - half, height, options[static_cast<size_t>(selectedIndex)].name.c_str(),
-                     foreground);
+    drawCenteredText(dc, x, y, width - half, height, options[static_cast<size_t>(chosen())].name.c_str(), foreground);
 
   if (pressed) {
     RECT list = {x, y + height + 1, x + width, y + height + 1 + listHeight};
@@ -95,15 +94,18 @@ void GuiSelector::draw(HDC dc, COLORREF foreground, COLORREF background) {
 
 void GuiSelector::setValue(float newValue, bool notify) {
   if (!options.empty()) {
-    if (std::fabs(newValue - options[static_cast<size_t>(selectedIndex)].value) > 0.001f) {
+    int index = chosen();
+    if (std::fabs(newValue - options[static_cast<size_t>(index)].value) > 0.001f) {
+      // The last matching option wins; none matching keeps the choice.
       for (size_t i = 0; i < options.size(); ++i)
-        if (std::fabs(newValue - options[i].value) < 0.001f) selectedIndex = static_cast<int>(i);
+        if (std::fabs(newValue - options[i].value) < 0.001f) index = static_cast<int>(i);
+      storeRelaxed(selectedIndex, index);
     }
-    if (notify) reportValue(options[static_cast<size_t>(selectedIndex)].value);
+    if (notify) reportValue(options[static_cast<size_t>(index)].value);
   }
-  dirty = true;
+  setDirty();
 }
 
 float GuiSelector::getValue() {
-  return options.empty() ? 0.0f : options[static_cast<size_t>(selectedIndex)].value;
+  return options.empty() ? 0.0f : options[static_cast<size_t>(chosen())].value;
 }

@@ -35,6 +35,9 @@ class GuiSelector : public GuiControl {
  private:
   static constexpr int kRowHeight = 16;
 
+  // The choice is also set on the host's parameter thread.
+  int chosen() const { return loadRelaxed(selectedIndex); }
+
   int selectedIndex = 0;
   int hoverIndex = -1;
   std::vector<SelectorOption> options;

@@ -27,28 +27,29 @@ void GuiValueBox::onMouseDown(int /*button*/, int /*px*/, int py) {
 
 void GuiValueBox::onMouseEnter(int /*px*/, int /*py*/) {
   hover = true;
-  dirty = true;
+  setDirty();
 }
 
 void GuiValueBox::onMouseLeave(int /*px*/, int /*py*/) {
   hover = false;
-  dirty = true;
+  setDirty();
 }
 
 void GuiValueBox::onDragEnd(int /*px*/, int /*py*/) {
   pressed = false;
-  dirty = true;
+  setDirty();
 }
 
 void GuiValueBox::onDrag(int /*px*/, int py) {
-  float v = clampUnit(value - static_cast<float>(py - lastY) * kDragPerPixel);
+  const float current = currentValue();
+  float v = clampUnit(current - static_cast<float>(py - lastY) * kDragPerPixel);
   lastY = py;
   // Changes below a thousandth are dropped.
-  if (static_cast<int>(v * 1000.0f) != static_cast<int>(value * 1000.0f)) setValue(v, true);
+  if (static_cast<int>(v * 1000.0f) != static_cast<int>(current * 1000.0f)) setValue(v, true);
 }
 
 void GuiValueBox::onMouseWheel(int steps) {
-  setValue(clampUnit(static_cast<float>(steps) * kWheelStep + value), true);
+  setValue(clampUnit(static_cast<float>(steps) * kWheelStep + currentValue()), true);
 }
 
 void GuiValueBox::draw(HDC dc, COLORREF foreground, COLORREF /*background*/) {
@@ -57,14 +58,14 @@ void GuiValueBox::draw(HDC dc, COLORREF foreground, COLORREF /*background*/) {
   ::FrameRect(dc, &frame, brush);
   ::DeleteObject(brush);
   char text[16];
-  std::snprintf(text, sizeof(text), "%i", static_cast<int>(value * 100.0f));
+  std::snprintf(text, sizeof(text), "%i", static_cast<int>(currentValue() * 100.0f));
   drawCenteredText(dc, x, y, width, height, text, foreground);
 }
 
 void GuiValueBox::setValue(float newValue, bool notify) {
   float v = clampUnit(newValue);
-  if (v == value) return;
-  value = v;
+  if (v == currentValue()) return;
+  storeValue(v);
   if (notify) reportValue(v);
-  dirty = true;
+  setDirty();
 }

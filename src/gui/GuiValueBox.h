@@ -18,7 +18,7 @@ class GuiValueBox : public GuiControl {
   void draw(HDC dc, COLORREF foreground, COLORREF background) override;
   // Clamps to 0..1; an unchanged value neither redraws nor reports.
   void setValue(float newValue, bool notify) override;
-  float getValue() override { return value; }
+  float getValue() override { return currentValue(); }
 
  private:
   int lastY = 0;

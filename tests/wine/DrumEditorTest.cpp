@@ -115,6 +115,38 @@ TEST_P(DrumEditorBuildTest, TheLastValueBoxDrivesTheLastParameterWithAutomation)
   EXPECT_EQ(session.plugin().getParameter(last), expected);
 }
 
+TEST_P(DrumEditorBuildTest, EveryControlDrivesTheParameterOfItsColumnAndRow) {
+  const Build build = GetParam();
+  EditorSession session(build.dll);
+  ASSERT_TRUE(session.ready());
+  // The slot of each row, top to bottom: not the slot order.
+  constexpr int kRowSlot[14] = {0, 1, 2, 3, 4, 8, 9, 5, 6, 7, 11, 10, 12, 13};
+  for (int column = 0; column < 8; ++column) {
+    for (int row = 0; row < build.rows; ++row) {
+      SCOPED_TRACE(testing::Message() << "column " << column + 1 << ", row " << row + 1);
+      const int index = column * build.slotsPerVoice + kRowSlot[row];
+      const int x = kColumnX[column] + 11, y = kRowY[row] + 10;
+      session.plugin().setParameter(index, 0.5f);
+      session.plugin().clearRequests();
+      if (kRowSlot[row] == 5) {
+        // The selector: choose "No", reported without automation.
+        const int noRow = kRowY[row] + 20 + 3 * 16 + 8;
+        session.press(x, y);
+        session.move(x, noRow);
+        session.release(x, noRow);
+        EXPECT_EQ(session.plugin().getParameter(index), 0.3f);
+        EXPECT_TRUE(session.automations().empty());
+      } else {
+        session.drag(x, y, y - 1);
+        const std::vector<HostRequest> automations = session.automations();
+        ASSERT_EQ(automations.size(), 1u);
+        EXPECT_EQ(automations[0].index, index);
+        EXPECT_EQ(automations[0].opt, 0.5f + 0.005f);
+      }
+    }
+  }
+}
+
 TEST_P(DrumEditorBuildTest, CloseAndReopenKeepValuesAndRegisterTheClassAgain) {
   const Build build = GetParam();
   EditorSession session(build.dll);
