@@ -11,7 +11,7 @@ ROOT := $(abspath .)
 
 CMAKE_COMMON = -DCMAKE_BUILD_TYPE=$(TYPE) -Wno-dev
 
-.PHONY: all dist test demo setup linux-x86_64 windows-x86 windows-x64 clean
+.PHONY: all dist test demo setup linux-x86_64 linux-x86 windows-x86 windows-x64 clean
 
 all: dist
 
@@ -19,11 +19,18 @@ setup:
 	@scripts/setup.sh
 
 dist: setup
-	@$(MAKE) --no-print-directory linux-x86_64 windows-x86 windows-x64
+	@$(MAKE) --no-print-directory linux-x86_64 windows-x86 windows-x64 linux-x86
 
 linux-x86_64:
 	@cmake -S . -B $(BUILD)/linux-x86_64 $(CMAKE_COMMON) -DDIST_DIR=$(ROOT)/$(DIST)/linux-x86_64 >/dev/null
 	@cmake --build $(BUILD)/linux-x86_64 -j $(JOBS)
+
+# 32-bit x86 Linux: built with the multilib compilers, its tests run under
+# qemu-i386 (scripts/qemu-run.sh).
+linux-x86:
+	@cmake -S . -B $(BUILD)/linux-x86 $(CMAKE_COMMON) -DCMAKE_TOOLCHAIN_FILE=$(ROOT)/cmake/linux-i686.cmake \
+	  -DDIST_DIR=$(ROOT)/$(DIST)/linux-x86 >/dev/null
+	@cmake --build $(BUILD)/linux-x86 -j $(JOBS)
 
 windows-x86:
 	@cmake -S . -B $(BUILD)/windows-x86 $(CMAKE_COMMON) -DCMAKE_TOOLCHAIN_FILE=$(ROOT)/cmake/mingw-i686.cmake \
@@ -38,6 +45,7 @@ windows-x64:
 test: dist
 	scripts/check-dll-tables.sh $(DIST)/windows-x86/*.dll $(DIST)/windows-x64/*.dll
 	ctest --test-dir $(BUILD)/linux-x86_64 --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD)/linux-x86 --output-on-failure -j $(JOBS)
 	WINEPREFIX=$(ROOT)/$(BUILD)/wineprefix ctest --test-dir $(BUILD)/windows-x64 --output-on-failure
 
 demo: dist
