@@ -200,7 +200,8 @@ TEST_F(DispatcherTest, SetProgramOnlyWithinTheProgramCount) {
                         {3, 2, true},
                         {3, 3, false},
                         {3, -3, false},
-                        {1, VstIntPtr{1} << 40, false}};
+                        // A value beyond 32 bits where the pointer is wider.
+                        {1, sizeof(VstIntPtr) > 4 ? static_cast<VstIntPtr>(INTPTR_MAX / 2 + 1) : INT_MAX, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE("programs " + std::to_string(c.programs) + ", value " + std::to_string(c.value));
     ProbeEffect probe(RecordingHost::callback, c.programs);
