@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -22,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "CrossPlugin.h"
+#include "PluginHost.h"
 
 namespace {
 
@@ -95,6 +96,14 @@ int randomBelow(uint32_t& state, int limit) {
 float randomUnit(uint32_t& state) {
   return static_cast<float>(nextRandom(state) >> 8) * (1.0f / 16777216.0f);
 }
+
+// Same layout as VstEvents, with room for the events of one block.
+struct EventList {
+  VstInt32 numEvents = 0;
+  VstIntPtr reserved = 0;
+  VstEvent* events[256] = {};
+};
+static_assert(offsetof(EventList, events) == offsetof(VstEvents, events));
 
 struct TimedEvent {
   int frame;
@@ -217,75 +226,87 @@ void appendSized(std::vector<uint8_t>& out, const std::vector<uint8_t>& data) {
 
 // One instance with its own event stream and random state.
 struct Player {
-  std::unique_ptr<CrossPlugin> plugin;
+  std::unique_ptr<PluginHost> host;
   std::vector<std::vector<VstMidiEvent>> blockEvents;
+  EventList eventList;
   uint32_t seed = 0;
   std::vector<float> startValues;
   std::vector<uint8_t> savedBank;
   std::vector<uint8_t> savedPreset;
   int chunkStep = 0;
+
+  int numParams() const { return host->effect()->numParams; }
+  int numPrograms() const { return host->effect()->numPrograms; }
 };
 
+// Hands the block's events over as one list, in their order.
+void sendBlockEvents(Player& player, std::vector<VstMidiEvent>& events) {
+  EventList& list = player.eventList;
+  list.numEvents = static_cast<VstInt32>(std::min(events.size(), std::size(list.events)));
+  for (VstInt32 i = 0; i < list.numEvents; ++i) {
+    list.events[i] = reinterpret_cast<VstEvent*>(&events[static_cast<size_t>(i)]);
+  }
+  player.host->sendEvents(reinterpret_cast<VstEvents*>(&list));
+}
+
 void changeParameters(Player& player) {
-  CrossPlugin& plugin = *player.plugin;
-  int slots = slotsPerVoice(plugin.numParams());
-  int voices = plugin.numParams() / slots;
+  int slots = slotsPerVoice(player.numParams());
+  int voices = player.numParams() / slots;
   int changes = 1 + randomBelow(player.seed, 4);
   for (int i = 0; i < changes; ++i) {
-    int index = randomBelow(player.seed, plugin.numParams());
+    int index = randomBelow(player.seed, player.numParams());
     float value;
     if (randomBelow(player.seed, 8) == 0) {
       value = randomUnit(player.seed);
     } else {
       int source = randomBelow(player.seed, voices) * slots + index % slots;
-      value = player.startValues[source];
+      value = player.startValues[static_cast<size_t>(source)];
     }
-    plugin.setParameter(index, value);
+    player.host->setParameter(index, value);
   }
 }
 
 // Saves both chunks on the first call; later calls load the saved bank and
 // program chunks back by turns. Every answer goes into the state file.
 void cycleChunks(Player& player, std::vector<uint8_t>& log) {
-  CrossPlugin& plugin = *player.plugin;
+  PluginHost& host = *player.host;
   VstIntPtr result = 0;
   if (player.chunkStep == 0) {
-    player.savedBank = plugin.chunk(false);
-    player.savedPreset = plugin.chunk(true);
+    player.savedBank = host.getChunk(false);
+    player.savedPreset = host.getChunk(true);
     result = static_cast<VstIntPtr>(player.savedBank.size());
   } else if (player.chunkStep % 2 == 1) {
-    result = plugin.setChunk(player.savedBank, false);
+    result = host.setChunk(player.savedBank, false);
   } else {
-    result = plugin.setChunk(player.savedPreset, true);
+    result = host.setChunk(player.savedPreset, true);
   }
   auto answer = static_cast<int32_t>(result);
   appendBytes(log, &answer, sizeof answer);
   ++player.chunkStep;
 }
 
-std::vector<uint8_t> finalState(CrossPlugin& plugin) {
+void appendText(std::vector<uint8_t>& out, const std::string& text) {
+  appendBytes(out, text.c_str(), text.size() + 1);
+}
+
+std::vector<uint8_t> finalState(Player& player) {
+  PluginHost& host = *player.host;
   std::vector<uint8_t> state;
-  appendSized(state, plugin.chunk(false));
-  appendSized(state, plugin.chunk(true));
-  for (int i = 0; i < plugin.numParams(); ++i) {
-    float value = plugin.getParameter(i);
+  appendSized(state, host.getChunk(false));
+  appendSized(state, host.getChunk(true));
+  for (int i = 0; i < player.numParams(); ++i) {
+    float value = host.getParameter(i);
     appendBytes(state, &value, sizeof value);
-    for (VstInt32 opcode : {effGetParamName, effGetParamLabel, effGetParamDisplay}) {
-      char text[64] = {};
-      plugin.dispatch(opcode, i, 0, text);
-      appendBytes(state, text, sizeof text);
-    }
+    appendText(state, host.parameterName(i));
+    appendText(state, host.parameterLabel(i));
+    appendText(state, host.parameterDisplay(i));
   }
-  auto program = static_cast<int32_t>(plugin.dispatch(effGetProgram));
+  auto program = static_cast<int32_t>(host.program());
   appendBytes(state, &program, sizeof program);
-  for (int p = 0; p < plugin.numPrograms(); ++p) {
-    char name[64] = {};
-    plugin.dispatch(effGetProgramNameIndexed, p, 0, name);
-    appendBytes(state, name, sizeof name);
+  for (int p = 0; p < player.numPrograms(); ++p) {
+    appendText(state, host.programNameIndexed(p));
   }
-  char name[64] = {};
-  plugin.dispatch(effGetProgramName, 0, 0, name);
-  appendBytes(state, name, sizeof name);
+  appendText(state, host.programName());
   return state;
 }
 
@@ -300,22 +321,18 @@ bool runScenario(const Scenario& scenario, const std::string& library, const std
   std::vector<Player> players(scenario.instances);
   for (int i = 0; i < scenario.instances; ++i) {
     Player& player = players[i];
-    player.plugin = std::make_unique<CrossPlugin>(library);
-    if (!player.plugin->loaded()) {
-      std::fprintf(stderr, "%s: %s\n", scenario.name, player.plugin->error().c_str());
+    player.host = std::make_unique<PluginHost>();
+    if (player.host->load(library) != LoadStatus::loaded) {
+      std::fprintf(stderr, "%s: %s\n", scenario.name, player.host->error().c_str());
       return false;
     }
     player.seed = 0x9E3779B9u * static_cast<uint32_t>(i + 1) ^ static_cast<uint32_t>(scenario.frames);
     player.blockEvents = eventsPerBlock(scenario, starts, makeEvents(scenario, player.seed));
-    CrossPlugin& plugin = *player.plugin;
-    plugin.dispatch(effOpen);
-    plugin.dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(scenario.sampleRate));
     int maxBlock = scenario.blockSize > 0 ? scenario.blockSize
                                           : *std::max_element(std::begin(kMixedBlocks), std::end(kMixedBlocks));
-    plugin.dispatch(effSetBlockSize, 0, maxBlock);
-    plugin.dispatch(effMainsChanged, 0, 1);
-    for (int k = 0; k < plugin.numParams(); ++k) {
-      player.startValues.push_back(plugin.getParameter(k));
+    player.host->start(static_cast<float>(scenario.sampleRate), maxBlock);
+    for (int k = 0; k < player.numParams(); ++k) {
+      player.startValues.push_back(player.host->getParameter(k));
     }
   }
 
@@ -333,20 +350,19 @@ bool runScenario(const Scenario& scenario, const std::string& library, const std
     bool program = scenario.programEvery > 0 && start >= nextProgram;
     bool chunk = scenario.chunkEvery > 0 && start >= nextChunk;
     for (Player& player : players) {
-      CrossPlugin& plugin = *player.plugin;
       if (params) {
         changeParameters(player);
       }
-      if (program && plugin.numPrograms() > 1) {
-        plugin.dispatch(effSetProgram, 0, randomBelow(player.seed, plugin.numPrograms()));
+      if (program && player.numPrograms() > 1) {
+        player.host->setProgram(randomBelow(player.seed, player.numPrograms()));
       }
       if (chunk) {
         cycleChunks(player, log);
       }
-      plugin.processEvents(player.blockEvents[block]);
-      left.assign(frames, 0.0f);
-      right.assign(frames, 0.0f);
-      plugin.process(left.data(), right.data(), frames);
+      sendBlockEvents(player, player.blockEvents[block]);
+      left.resize(static_cast<size_t>(frames));
+      right.resize(static_cast<size_t>(frames));
+      player.host->renderStereo(left.data(), right.data(), frames);
       audio.insert(audio.end(), left.begin(), left.end());
       audio.insert(audio.end(), right.begin(), right.end());
     }
@@ -363,7 +379,7 @@ bool runScenario(const Scenario& scenario, const std::string& library, const std
 
   std::vector<uint8_t> state = log;
   for (Player& player : players) {
-    std::vector<uint8_t> own = finalState(*player.plugin);
+    std::vector<uint8_t> own = finalState(player);
     state.insert(state.end(), own.begin(), own.end());
   }
 
