@@ -8,6 +8,11 @@
 #include <dlfcn.h>
 #endif
 
+#ifdef VSTHOST_PELOADER
+#include "BridgedLibrary.h"
+#include "PeError.h"
+#endif
+
 namespace {
 
 bool fileExists(const std::string& path) {
@@ -35,20 +40,36 @@ LoadStatus PluginLibrary::load(const std::string& path, const char* entryName) {
     return reinterpret_cast<PluginEntryProc>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
   };
 #else
+#ifdef VSTHOST_PELOADER
+  if (BridgedLibrary::isWindowsImage(path)) {
+    try {
+      emulated = std::make_shared<BridgedLibrary>(path);
+    } catch (const PeError& e) {
+      lastError = path + ": cannot load library (" + e.what() + ")";
+      return LoadStatus::notLoadable;
+    }
+    handle = emulated.get();
+  }
+#endif
   // A path without a slash would make dlopen search the library path.
   const std::string loadPath = path.find('/') == std::string::npos ? "./" + path : path;
   // RTLD_NODELETE keeps the code mapped after dlclose: a plug-in whose C++
   // runtime is linked in statically keeps runtime-owned blocks (its
   // exception pool) that would otherwise show up as leaks once the library
   // is gone, and threads a plug-in left behind do not run into unmapped code.
-  handle = ::dlopen(loadPath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (!handle) handle = ::dlopen(loadPath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!handle) {
     const char* reason = ::dlerror();
     lastError = path + ": cannot load library (" + (reason ? reason : "unknown reason") + ")";
     return LoadStatus::notLoadable;
   }
   void* library = handle;
-  auto lookup = [library](const char* name) { return reinterpret_cast<PluginEntryProc>(::dlsym(library, name)); };
+  auto lookup = [this, library](const char* name) {
+#ifdef VSTHOST_PELOADER
+    if (emulated) return emulated->entry(name);
+#endif
+    return reinterpret_cast<PluginEntryProc>(::dlsym(library, name));
+  };
 #endif
   if (entryName) {
     entryPoint = lookup(entryName);
@@ -73,7 +94,13 @@ void PluginLibrary::unload() {
 #ifdef _WIN32
     ::FreeLibrary(static_cast<HMODULE>(handle));
 #else
-    ::dlclose(handle);
+#ifdef VSTHOST_PELOADER
+    if (emulated) {
+      emulated.reset();
+      handle = nullptr;
+    }
+#endif
+    if (handle) ::dlclose(handle);
 #endif
   }
   handle = nullptr;

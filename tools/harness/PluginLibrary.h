@@ -2,6 +2,7 @@
 // the entry point it exports.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "VstInterface.h"
@@ -15,6 +16,8 @@ enum class LoadStatus {
   nullEffect,    // the entry point returned null
   badMagic,      // the returned record does not start with kEffectMagic
 };
+
+class BridgedLibrary;
 
 using PluginEntryProc = AEffect*(VSTCALLBACK*)(audioMasterCallback audioMaster);
 
@@ -41,4 +44,6 @@ class PluginLibrary {
   PluginEntryProc entryPoint = nullptr;
   std::string foundEntry;
   std::string lastError;
+  // A 32-bit Windows DLL, run on an emulated x86 by the PE loader (tools/peloader).
+  std::shared_ptr<BridgedLibrary> emulated;
 };
