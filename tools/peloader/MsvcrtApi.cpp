@@ -22,6 +22,7 @@ constexpr uint32_t kStreams = 20;
 constexpr int32_t kEnomem = 12;
 constexpr int32_t kErange = 34;
 constexpr int32_t kEinval = 22;
+constexpr int32_t kEbadf = 9;
 
 int sign(int v) {
   return (v > 0) - (v < 0);
@@ -314,6 +315,36 @@ void MsvcrtApi::installStdio() {
     c.setResult(c.arg(2));
   });
   fn("fflush", 1, [](ImportCall& c) { c.setResult(0u); });
+  // Low-level files: the process has no console input and opens no files.
+  fn("_read", 3, [this](ImportCall& c) {
+    if (c.argInt(0) == 0) {
+      c.setResult(0u);  // end of input
+      return;
+    }
+    machine.write32(errnoAddress, kEbadf);
+    c.setResult(0xffffffffu);
+  });
+  fn("_write", 3, [this, stdoutStream](ImportCall& c) {
+    const int32_t fd = c.argInt(0);
+    if (fd != 1 && fd != 2) {
+      machine.write32(errnoAddress, kEbadf);
+      c.setResult(0xffffffffu);
+      return;
+    }
+    std::string bytes(c.arg(2), '\0');
+    machine.read(c.arg(1), bytes.data(), bytes.size());
+    writeStream(stdoutStream + (fd == 2 ? kFileSize : 0), bytes);
+    c.setResult(c.arg(2));
+  });
+  fn("_close", 1, [this](ImportCall& c) {
+    const int32_t fd = c.argInt(0);
+    if (fd >= 0 && fd <= 2) {
+      c.setResult(0u);
+      return;
+    }
+    machine.write32(errnoAddress, kEbadf);
+    c.setResult(0xffffffffu);
+  });
   fn("fprintf", 2, [this](ImportCall& c) {
     const std::string text = PrintfFormatter(machine, c.argAddress(2)).format(c.argString(1));
     writeStream(c.arg(0), text);

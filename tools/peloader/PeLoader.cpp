@@ -57,13 +57,22 @@ PeLoader::PeLoader()
 }
 
 PeLoader::~PeLoader() {
-  // Newest first, so that a library goes before the ones it imports from.
+  // Users before the libraries they import from: each round detaches a
+  // module that no other module depends on (the last one, when a cycle
+  // leaves none).
   for (;;) {
-    auto last = std::find_if(modules.rbegin(), modules.rend(), [](const auto& m) { return !m->system; });
-    if (last == modules.rend()) break;
+    LoadedModule* next = nullptr;
+    for (const auto& m : modules) {
+      if (m->system) continue;
+      const bool needed = std::any_of(modules.begin(), modules.end(), [&](const auto& other) {
+        return std::find(other->dependencies.begin(), other->dependencies.end(), m.get()) != other->dependencies.end();
+      });
+      if (!needed || !next) next = m.get();
+    }
+    if (!next) break;
     try {
-      release(**last, true);
-    } catch (const PeError&) {
+      release(*next, true);
+    } catch (const std::exception&) {
       // The process ends anyway; a failing detach call changes nothing now.
     }
   }

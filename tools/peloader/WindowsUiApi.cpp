@@ -391,18 +391,65 @@ void WindowsUiApi::installWindows() {
   auto fn = [this](const char* name, int words, StubHandler h) {
     table.function(kUser, name, CallConv::Stdcall, words, std::move(h));
   };
-  // No display: no window can be created, so every window handle is invalid.
+  // No display: no window can be created, so every window handle the
+  // plug-in holds is null or invalid, and calls on it fail.
   fn("CreateWindowExA", 12, [this](ImportCall& c) {
     machine.setLastError(kErrorNoDisplay);
     c.setResult(0u);
   });
-  auto noWindow = [this](ImportCall& c) {
+  auto noWindow = [this](uint32_t result) {
+    return [this, result](ImportCall& c) {
+      machine.setLastError(kErrorInvalidWindowHandle);
+      c.setResult(result);
+    };
+  };
+  fn("DestroyWindow", 1, noWindow(0));
+  fn("ShowWindow", 2, noWindow(0));
+  fn("SetWindowLongA", 3, noWindow(0));
+  fn("GetWindowLongA", 2, noWindow(0));
+  fn("SetCapture", 1, noWindow(0));
+  fn("SetFocus", 1, noWindow(0));
+  fn("ScreenToClient", 2, noWindow(0));
+  fn("BeginPaint", 2, noWindow(0));
+  fn("DefWindowProcA", 4, [](ImportCall& c) { c.setResult(0u); });
+  fn("EndPaint", 2, [](ImportCall& c) { c.setResult(1u); });  // always succeeds
+  fn("ReleaseCapture", 0, [](ImportCall& c) { c.setResult(1u); });
+  // A null window means every window; with none on the screen that is nothing.
+  fn("InvalidateRect", 3, [this](ImportCall& c) {
+    if (c.arg(0) != 0) machine.setLastError(kErrorInvalidWindowHandle);
+    c.setResult(c.arg(0) == 0 ? 1u : 0u);
+  });
+  fn("GetDC", 1, [this](ImportCall& c) {
+    if (c.arg(0) == 0) {
+      machine.fail("GetDC of the screen: drawing is not implemented by the loader");
+      return;
+    }
     machine.setLastError(kErrorInvalidWindowHandle);
     c.setResult(0u);
+  });
+  fn("ReleaseDC", 2, [](ImportCall& c) { c.setResult(0u); });
+
+  // Drawing: without a window the plug-in only ever holds a null device
+  // context here, which every drawing call refuses; drawing into a real one
+  // is out of the loader's reach and stops the run.
+  auto drawing = [this](const char* dll, const char* name, int words, uint32_t refused) {
+    const std::string label = std::string(dll) + "!" + name;
+    table.function(dll, name, CallConv::Stdcall, words, [this, label, refused](ImportCall& c) {
+      if (c.arg(0) != 0) {
+        machine.fail(label + " draws, which the loader does not implement");
+        return;
+      }
+      machine.setLastError(kErrorInvalidHandle);
+      c.setResult(refused);
+    });
   };
-  fn("DestroyWindow", 1, noWindow);
-  fn("ShowWindow", 2, noWindow);
-  fn("SetWindowLongA", 3, noWindow);
-  fn("GetWindowLongA", 2, noWindow);
-  fn("DefWindowProcA", 4, [](ImportCall& c) { c.setResult(0u); });
+  drawing(kUser, "FillRect", 3, 0);
+  drawing(kUser, "FrameRect", 3, 0);
+  drawing(kUser, "DrawTextA", 5, 0);
+  drawing(kGdi, "Ellipse", 5, 0);
+  drawing(kGdi, "Rectangle", 5, 0);
+  drawing(kGdi, "BitBlt", 9, 0);
+  drawing(kGdi, "SetBkMode", 2, 0);
+  drawing(kGdi, "SetTextColor", 2, 0xffffffffu);  // CLR_INVALID
+  drawing(kGdi, "SetBkColor", 2, 0xffffffffu);
 }
