@@ -13,7 +13,7 @@ packages=(
   libsndfile1-dev libsmf-dev libpng-dev
   valgrind
   libunicorn-dev
-  zam-plugins dpf-plugins-vst
+  zam-plugins dpf-plugins-vst dragonfly-reverb-vst
   ardour
 )
 
