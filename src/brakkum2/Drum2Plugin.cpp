@@ -6,6 +6,10 @@
 #include "FactoryPrograms.h"
 #include "RelaxedAccess.h"
 
+#ifdef _WIN32
+#include "Drum2Editor.h"
+#endif
+
 using namespace brakkum2;
 
 namespace {
@@ -42,8 +46,10 @@ Drum2Plugin::Drum2Plugin(audioMasterCallback audioMaster) : AudioEffectX(audioMa
   bank = std::make_unique<ProgramBank>(kNumPrograms, kNumParams);
   loadFactoryPrograms(*bank);
   engine = std::make_unique<Drum2Engine>(kDefaultSampleRate, bank->values(0));
-  // The editor, once Brakkum2 has one, is created here and stored in
-  // `editor`; the flag tells the host whether there is one.
+#ifdef _WIN32
+  // Only the Windows builds have an editor window.
+  editor = new (std::nothrow) Drum2Editor(this);
+#endif
   setFlag(effFlagsHasEditor, editor != nullptr);
   engine->selectFilters();
   editorRefreshControls();
@@ -55,11 +61,25 @@ float* Drum2Plugin::currentValues() {
   return bank->values(loadRelaxed(curProgram));
 }
 
+#ifdef _WIN32
+void Drum2Plugin::editorParameterChanged(VstInt32 index, float value) {
+  if (editor) static_cast<Drum2Editor*>(editor)->parameterChanged(index, value);
+}
+
+void Drum2Plugin::editorRefreshControls() {
+  if (editor) static_cast<Drum2Editor*>(editor)->refreshControls();
+}
+
+void Drum2Plugin::editorRedrawDirty(VstInt32 index) {
+  if (editor) static_cast<Drum2Editor*>(editor)->showChanges(index);
+}
+#else
 void Drum2Plugin::editorParameterChanged(VstInt32 /*index*/, float /*value*/) {}
 
 void Drum2Plugin::editorRefreshControls() {}
 
-void Drum2Plugin::editorRedrawDirty() {}
+void Drum2Plugin::editorRedrawDirty(VstInt32 /*index*/) {}
+#endif
 
 void Drum2Plugin::resume() {
   // Switching on is the host's last word before audio: size the send
@@ -90,7 +110,7 @@ void Drum2Plugin::setParameter(VstInt32 index, float value) {
   storeRelaxed(stored, value);
   engine->parameterUpdated(index);
   editorParameterChanged(index, value);
-  editorRedrawDirty();
+  editorRedrawDirty(index);
 }
 
 float Drum2Plugin::getParameter(VstInt32 index) {
@@ -104,7 +124,7 @@ void Drum2Plugin::setProgram(VstInt32 program) {
   engine->attachParameters(bank->values(program));
   engine->selectFilters();
   editorRefreshControls();
-  editorRedrawDirty();
+  editorRedrawDirty(kEveryParameter);
 }
 
 void Drum2Plugin::setProgramName(char* name) {
@@ -150,6 +170,8 @@ VstInt32 Drum2Plugin::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
   }
   engine->selectFilters();
   editorRefreshControls();
+  // An open editor shows the loaded values at once, like a program change.
+  editorRedrawDirty(kEveryParameter);
   return byteSize;
 }
 

@@ -47,13 +47,17 @@ class Drum2Plugin : public AudioEffectX {
   /// The current program's values.
   float* currentValues();
 
-  // Where the editor is told of changes; no-ops until Brakkum2 has an editor.
+  // Where the editor is told of changes (no-ops where the build has no editor).
   /// A parameter's stored value changed to `value`.
   void editorParameterChanged(VstInt32 index, float value);
   /// Every control is set anew from the current program.
   void editorRefreshControls();
-  /// Controls whose value changed are redrawn now, if the window is open.
-  void editorRedrawDirty();
+  /// The controls of parameter `index` (kEveryParameter: all) show their
+  /// new values while the window is open: drawn at once on the window's
+  /// thread, repainted soon by that thread when called from any other.
+  void editorRedrawDirty(VstInt32 index);
+  /// For editorRedrawDirty: every control.
+  static constexpr VstInt32 kEveryParameter = -1;
 
   std::unique_ptr<ProgramBank> bank;
   std::unique_ptr<Drum2Engine> engine;

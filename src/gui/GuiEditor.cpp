@@ -76,8 +76,9 @@ bool GuiEditor::getRect(ERect** out) {
 bool GuiEditor::open(void* ptr) {
   systemWindow = ptr;
   if constexpr (!gui::kSecondGeneration) registerWindowClass(instance);
-  window = ::CreateWindowExA(0, kClassName, nullptr, WS_CHILD, 0, 0, width, height, static_cast<HWND>(ptr), nullptr,
-                             instance, nullptr);
+  // Stored with one relaxed store: getWindow may be called from any thread.
+  storeRelaxed(window, ::CreateWindowExA(0, kClassName, nullptr, WS_CHILD, 0, 0, width, height, static_cast<HWND>(ptr),
+                                         nullptr, instance, nullptr));
   ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   ::ShowWindow(window, SW_SHOW);
   if constexpr (!gui::kSecondGeneration) paintWindow();
@@ -95,7 +96,7 @@ void GuiEditor::destroyWindow() {
     ::SetWindowLongPtrA(window, GWLP_USERDATA, 0);
     ::DestroyWindow(window);
   }
-  window = nullptr;
+  storeRelaxed(window, static_cast<HWND>(nullptr));
   // A drag cut short by closing ends here: the next window starts with no
   // control hovered or holding the capture.
   hoverControl = nullptr;

@@ -42,7 +42,8 @@ class GuiEditor : public AEffEditor {
   // Draws the controls whose dirty flag is set through a GetDC context.
   void redrawDirty();
 
-  HWND getWindow() const { return window; }
+  // The child window while open, else null; safe to read from any thread.
+  HWND getWindow() const { return loadRelaxed(window); }
   int getNumControls() const { return static_cast<int>(controls.size()); }
 
   static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

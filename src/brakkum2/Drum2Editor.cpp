@@ -1,0 +1,115 @@
+#include "Drum2Editor.h"
+
+#include "Brakkum2Config.h"
+#include "GuiImageKnob.h"
+#include "GuiImageSwitch.h"
+#include "PluginEntry.h"
+
+using namespace brakkum2;
+
+namespace {
+
+constexpr int kWidth = 329;
+constexpr int kHeight = 594;
+
+// Bitmap resources of the library.
+constexpr int kKnobMaskResource = 101;
+constexpr int kBackgroundResource = 102;
+constexpr int kSwitchResource = 103;
+constexpr int kKnobStripResource = 104;
+
+// Knob columns step 41 pixels from x 91, rows 41 pixels from y 29. The
+// switch is one pixel wider and seven lower than a knob would be.
+constexpr int kKnobX = 91;
+constexpr int kKnobY = 29;
+constexpr int kGridStep = 41;
+constexpr int kKnobSize = 24;
+constexpr int kSwitchX = 90;
+constexpr int kSwitchY = 319;
+
+// The strip holds 64 frames of 24 x 24; within 0.034 of its row's snap
+// value a dragged knob is held there.
+constexpr int kFrameHeight = 24;
+constexpr int kFrameCount = 64;
+constexpr float kSnapRange = 0.034f;
+
+// Snap value of each knob row (the switch row has none); pan snaps to the
+// middle.
+constexpr float kRowSnapValue[kSlotsPerVoice] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                                 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f};
+
+HBITMAP loadBitmap(int resource) {
+  return ::LoadBitmapA(static_cast<HINSTANCE>(moduleInstance), MAKEINTRESOURCEA(resource));
+}
+
+// The rectangle of the control bound to a parameter.
+RECT controlArea(int paramIndex) {
+  const int column = paramIndex / kSlotsPerVoice;
+  const int row = paramIndex % kSlotsPerVoice;
+  if (row == kFilterMode) {
+    const int x = kSwitchX + kGridStep * column;
+    return {x, kSwitchY, x + GuiImageSwitch::kWidth, kSwitchY + GuiImageSwitch::kHeight};
+  }
+  const int x = kKnobX + kGridStep * column;
+  const int y = kKnobY + kGridStep * row;
+  return {x, y, x + kKnobSize, y + kKnobSize};
+}
+
+}  // namespace
+
+Drum2Editor::Drum2Editor(AudioEffect* effect) : GuiEditor(effect, kWidth, kHeight) {
+  backgroundBitmapOwned = loadBitmap(kBackgroundResource);
+  knobStripBitmap = loadBitmap(kKnobStripResource);
+  knobMaskBitmap = loadBitmap(kKnobMaskResource);
+  switchBitmap = loadBitmap(kSwitchResource);
+
+  // Without its picture the window is filled with windowColor.
+  backgroundBitmap = backgroundBitmapOwned;
+  useBackgroundBitmap = backgroundBitmapOwned != nullptr;
+
+  // A control is only made when its bitmaps loaded. The filter-mode
+  // switches are not automatable: they report with setParameter.
+  if (switchBitmap) {
+    for (int column = 0; column < kNumVoices; ++column)
+      addControl(new GuiImageSwitch(kSwitchX + kGridStep * column, kSwitchY, switchBitmap),
+                 column * kSlotsPerVoice + kFilterMode, false);
+  }
+  if (knobStripBitmap && knobMaskBitmap) {
+    for (int row = 0; row < kSlotsPerVoice; ++row) {
+      if (row == kFilterMode) continue;
+      for (int column = 0; column < kNumVoices; ++column) {
+        const int x = kKnobX + kGridStep * column;
+        const int y = kKnobY + kGridStep * row;
+        addControl(new GuiImageKnob(x, y, kKnobSize, kKnobSize, kSnapRange, kRowSnapValue[row], knobStripBitmap,
+                                    knobMaskBitmap, kFrameHeight, kFrameCount),
+                   column * kSlotsPerVoice + row, true);
+      }
+    }
+  }
+}
+
+Drum2Editor::~Drum2Editor() {
+  // The controls only borrow these; none draws from here on.
+  ::DeleteObject(backgroundBitmapOwned);
+  ::DeleteObject(switchBitmap);
+  ::DeleteObject(knobStripBitmap);
+  ::DeleteObject(knobMaskBitmap);
+}
+
+void Drum2Editor::showChanges(int paramIndex) {
+  HWND shown = getWindow();
+  if (!shown) return;  // closed: the next open paints everything
+  if (::GetWindowThreadProcessId(shown, nullptr) == ::GetCurrentThreadId()) {
+    redrawDirty();
+    return;
+  }
+  // Another thread: no drawing here. The invalidated area is painted by the
+  // window's thread from the controls' current values, however many changes
+  // arrive before it gets to it.
+  if (paramIndex >= 0 && paramIndex < kNumParams) {
+    const RECT area = controlArea(paramIndex);
+    ::InvalidateRect(shown, &area, FALSE);
+  } else {
+    ::InvalidateRect(shown, nullptr, FALSE);
+  }
+}
