@@ -38,6 +38,7 @@ class CombFilter {
     return o;
   }
 
+  float getLowpassState() const { return lowpassState; }
   float getFeedback() const { return feedback; }
   float getDamping() const { return damping; }
 

@@ -1,5 +1,7 @@
 #include "Drum2Plugin.h"
 
+#include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -23,6 +25,31 @@ bool isParameter(VstInt32 index) {
 }
 bool isProgram(VstInt32 index) {
   return index >= 0 && index < kNumPrograms;
+}
+
+// The longest block whose send buffers are set aside before audio starts; a
+// host announcing more (or a wild value) has them sized by its first block.
+constexpr VstInt32 kMaxReservedFrames = 65536;
+
+// False when any of count 32-bit floats at data is NaN or infinite.
+bool allFinite(const void* data, size_t count) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  for (size_t k = 0; k < count; ++k) {
+    float value;
+    std::memcpy(&value, bytes + sizeof(float) * k, sizeof(value));
+    if (!std::isfinite(value)) return false;
+  }
+  return true;
+}
+
+// False when a bank chunk's values hold NaN or infinity (names may be any bytes).
+bool bankFinite(const void* data, int32_t programCount) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  for (int32_t p = 0; p < programCount; ++p)
+    if (!allFinite(bytes + sizeof(ProgramRecord) * static_cast<size_t>(p) + offsetof(ProgramRecord, values),
+                   kNumParams))
+      return false;
+  return true;
 }
 
 }  // namespace
@@ -84,18 +111,22 @@ void Drum2Plugin::editorRedrawDirty(VstInt32 /*index*/) {}
 void Drum2Plugin::resume() {
   // Switching on is the host's last word before audio: size the send
   // buffers here so the audio thread need not.
-  engine->reserveSendBuffers(blockSize);
+  engine->reserveSendBuffers(blockSize < kMaxReservedFrames ? blockSize : kMaxReservedFrames);
   AudioEffectX::resume();
 }
 
 void Drum2Plugin::setSampleRate(float rate) {
-  engine->sampleRate = rate;
   sampleRate = rate;
+  // The voices divide by the engine's rate, and a NaN would stay in the
+  // filters and the reverb for good: the engine keeps its last usable rate
+  // when a host sends zero, a negative rate, NaN or infinity.
+  if (!(rate > 0.0f) || std::isinf(rate)) return;
+  storeRelaxed(engine->sampleRate, static_cast<double>(rate));
 }
 
 void Drum2Plugin::setBlockSize(VstInt32 size) {
   blockSize = size;
-  engine->reserveSendBuffers(size);
+  engine->reserveSendBuffers(size < kMaxReservedFrames ? size : kMaxReservedFrames);
 }
 
 void Drum2Plugin::processReplacing(float** /*inputs*/, float** outputs, VstInt32 sampleFrames) {
@@ -104,7 +135,8 @@ void Drum2Plugin::processReplacing(float** /*inputs*/, float** outputs, VstInt32
 }
 
 void Drum2Plugin::setParameter(VstInt32 index, float value) {
-  if (!isParameter(index)) return;
+  // NaN or infinity is no setting a host can mean: ignored altogether.
+  if (!isParameter(index) || !std::isfinite(value)) return;
   float& stored = currentValues()[index];
   if (loadRelaxed(stored) == value) return;
   storeRelaxed(stored, value);
@@ -158,9 +190,10 @@ VstInt32 Drum2Plugin::getChunk(void** data, bool isPreset) {
 }
 
 VstInt32 Drum2Plugin::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
-  if (isPreset && byteSize == static_cast<VstInt32>(sizeof(float)) * numParams) {
+  // A chunk holding NaN or infinity is damaged: refused like a wrong size.
+  if (isPreset && byteSize == static_cast<VstInt32>(sizeof(float)) * numParams && allFinite(data, kNumParams)) {
     bank->loadValues(loadRelaxed(curProgram), data);
-  } else if (byteSize == bank->byteSize()) {
+  } else if (byteSize == bank->byteSize() && bankFinite(data, bank->getProgramCount())) {
     // A whole bank, whatever the host called it. The engine keeps pointing
     // at the current program's record, which now holds the loaded values.
     bank->loadBank(data);
@@ -188,6 +221,7 @@ bool Drum2Plugin::getProgramNameIndexed(VstInt32 /*category*/, VstInt32 index, c
 
 VstInt32 Drum2Plugin::processEvents(VstEvents* events) {
   if (!events) return 1;
+  bool noteStarted = false;
   for (VstInt32 i = 0; i < events->numEvents; ++i) {
     const VstEvent* event = events->events[i];
     if (!event || event->type != kVstMidiType) continue;
@@ -195,9 +229,14 @@ VstInt32 Drum2Plugin::processEvents(VstEvents* events) {
     const int status = static_cast<unsigned char>(midi->midiData[0]) & 0xF0;
     const int note = midi->midiData[1] & 0x7F;
     const int velocity = midi->midiData[2] & 0x7F;
-    if (status == 0x90 && velocity != 0)
+    if (status == 0x90 && velocity != 0) {
       engine->noteOn(note - 12, midi->deltaFrames, static_cast<float>(velocity) * kVelocityScale);
+      noteStarted = true;
+    }
   }
+  // Values far out of range can drive NaN or infinity into the reverb,
+  // where it would circulate for good: a new note starts from a clean one.
+  if (noteStarted && !engine->getReverb().holdsOnlyFiniteValues()) engine->getReverb().clearBuffers();
   return 1;
 }
 

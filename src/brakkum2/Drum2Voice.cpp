@@ -37,6 +37,9 @@ void Drum2Voice::trigger(int32_t delay, float velocity) {
   startDelay = delay < 0 ? 0 : delay;
   pending = true;
   active = true;
+  // Values far out of range may have driven the filter to NaN or infinity,
+  // which it would otherwise carry into every later note.
+  if (!std::isfinite(lowOut) || !std::isfinite(highOut) || !std::isfinite(bandOut)) lowOut = highOut = bandOut = 0.0f;
   oscX = 0.99f * velocity;
   oscY = 0.0f;
   toneEnv = velocity;
@@ -44,7 +47,8 @@ void Drum2Voice::trigger(int32_t delay, float velocity) {
   // The square is a float product; the rest is worked in double.
   const float pitch = param(kPitch);
   const float pitchSquared = pitch * pitch;
-  pitchStep = static_cast<float>(static_cast<double>(pitchSquared) * 1000.0 / sampleRate * 6.283185307179586);
+  pitchStep =
+      static_cast<float>(static_cast<double>(pitchSquared) * 1000.0 / loadRelaxed(sampleRate) * 6.283185307179586);
   const float depth = param(kModDepth);
   const float depthTerm = depth * depth - 1.0f;
   modEnv = 1.0f - depthTerm * depthTerm;
@@ -84,7 +88,7 @@ void Drum2Voice::render(int32_t n, float* out0, float* out1, float* send0, float
   pending = false;
 
   // Block constants.
-  const float k = static_cast<float>(64.0 / sampleRate);
+  const float k = static_cast<float>(64.0 / loadRelaxed(sampleRate));
   const float dm = decayFactor(param(kModRate), k);
   const float dt = decayFactor(param(kToneDecay), k);
   const float dn = decayFactor(param(kNoiseDecay), k);
@@ -114,5 +118,8 @@ void Drum2Voice::render(int32_t n, float* out0, float* out1, float* send0, float
   }
   startDelay = 0;
 
-  if (toneEnv + noiseEnv < 0.001f) active = false;
+  // An envelope gone NaN or infinite (values far out of range) ends the
+  // note too, instead of sounding for ever.
+  const float level = toneEnv + noiseEnv;
+  if (!(level >= 0.001f && std::isfinite(level))) active = false;
 }

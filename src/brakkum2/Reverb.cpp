@@ -1,5 +1,8 @@
 #include "Reverb.h"
 
+#include <bit>
+#include <cmath>
+
 using namespace reverbtuning;
 
 Reverb::Reverb() {
@@ -43,6 +46,17 @@ void Reverb::clearBuffers() {
     for (auto& comb : side) comb.clear();
   for (auto& side : allpasses)
     for (auto& allpass : side) allpass.clear();
+}
+
+bool Reverb::holdsOnlyFiniteValues() const {
+  // Exponent bits all set is NaN or infinity; the test on the bits runs
+  // without branches over the whole block.
+  uint32_t nonFinite = 0;
+  for (float value : delayMemory)
+    nonFinite |= static_cast<uint32_t>((std::bit_cast<uint32_t>(value) & 0x7F800000u) == 0x7F800000u);
+  for (const auto& side : combs)
+    for (const auto& comb : side) nonFinite |= static_cast<uint32_t>(!std::isfinite(comb.getLowpassState()));
+  return nonFinite == 0;
 }
 
 void Reverb::processBlock(const float* in0, const float* in1, float* out0, float* out1, int32_t n, int32_t stride) {

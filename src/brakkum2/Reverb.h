@@ -41,6 +41,10 @@ class Reverb {
   /// Zeroes every comb and allpass delay line.
   void clearBuffers();
 
+  /// False once NaN or infinity has got into a delay line or a low-pass
+  /// state, from where it would never leave.
+  bool holdsOnlyFiniteValues() const;
+
   float getInputGain() const { return inputGain; }
   float getWetSame() const { return wetSame; }
   float getWetCross() const { return wetCross; }

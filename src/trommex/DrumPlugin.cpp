@@ -64,8 +64,8 @@ void DrumPlugin::setSampleRate(float rate) {
   // The engine divides by its rate, and a NaN would stay in the filters for
   // good: it keeps its last usable rate when a host sends zero or worse.
   if (!(rate > 0.0f) || std::isinf(rate)) return;
-  if (static_cast<double>(rate) != engine->sampleRate) {
-    engine->sampleRate = rate;
+  if (static_cast<double>(rate) != loadRelaxed(engine->sampleRate)) {
+    storeRelaxed(engine->sampleRate, static_cast<double>(rate));
     engine->parameterUpdated(100);
   }
 }
@@ -78,6 +78,9 @@ void DrumPlugin::processReplacing(float** /*inputs*/, float** outputs, VstInt32 
 }
 
 void DrumPlugin::setParameter(VstInt32 index, float value) {
+  // NaN or infinity is no setting a host can mean, and once in the filters
+  // it would never leave them: such a value is ignored altogether.
+  if (!std::isfinite(value)) return;
   if (index >= 0 && index < engine->numParams) {
     storeRelaxed(engine->params[index], value);
     engine->parameterUpdated(index);
@@ -128,6 +131,12 @@ VstInt32 DrumPlugin::getChunk(void** data, bool /*isPreset*/) {
 VstInt32 DrumPlugin::setChunk(void* data, VstInt32 byteSize, bool /*isPreset*/) {
   if (byteSize != static_cast<VstInt32>(sizeof(float)) * engine->numParams) return 0;
   const auto* bytes = static_cast<const unsigned char*>(data);
+  // A chunk holding NaN or infinity is damaged: refused like a wrong size.
+  for (int i = 0; i < engine->numParams; ++i) {
+    float value;
+    std::memcpy(&value, bytes + 4 * i, sizeof(value));
+    if (!std::isfinite(value)) return 0;
+  }
   for (int i = 0; i < engine->numParams; ++i) {
     float value;
     std::memcpy(&value, bytes + 4 * i, sizeof(value));

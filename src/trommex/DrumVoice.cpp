@@ -28,6 +28,10 @@ void DrumVoice::trigger(int32_t delay, float velocity) {
   startDelay = delay < 0 ? 0 : delay;
   pending = true;
   active = true;
+  // Values far out of range may have driven the filter to NaN or infinity,
+  // which it would otherwise carry into every later note.
+  if (!std::isfinite(lowOut) || !std::isfinite(highOut) || !std::isfinite(bandOut) || !std::isfinite(notchOut))
+    lowOut = highOut = bandOut = notchOut = 0.0f;
   oscX = velocity * 0.99f;
   oscY = 0.0f;
   toneEnv = velocity;
@@ -35,7 +39,8 @@ void DrumVoice::trigger(int32_t delay, float velocity) {
   // The square is a float product; the rest is worked in double.
   float pitch = param(kPitch);
   float pitchSquared = pitch * pitch;
-  pitchStep = static_cast<float>(static_cast<double>(pitchSquared) * 1000.0 / sampleRate * 6.283185307179586);
+  pitchStep =
+      static_cast<float>(static_cast<double>(pitchSquared) * 1000.0 / loadRelaxed(sampleRate) * 6.283185307179586);
   float modAmt = param(kModAmt);
   modEnv = 1.0f - (modAmt - 1.0f) * (modAmt - 1.0f);
 }
@@ -62,7 +67,7 @@ void DrumVoice::render(float* out0, float* out1, int32_t n) {
   pending = false;
 
   // Block constants.
-  const float k = static_cast<float>(64.0 / sampleRate);
+  const float k = static_cast<float>(64.0 / loadRelaxed(sampleRate));
   const float dm = decayFactor(param(kModRate), k);
   const float dt = decayFactor(param(kToneRelease), k);
   const float dn = decayFactor(param(kNoiseRelease), k);
@@ -119,5 +124,8 @@ void DrumVoice::render(float* out0, float* out1, int32_t n) {
   }
   startDelay = 0;
 
-  if (toneEnv + noiseEnv < 0.001f) active = false;
+  // An envelope gone NaN or infinite (values far out of range) ends the
+  // note too, instead of sounding for ever.
+  const float level = toneEnv + noiseEnv;
+  if (!(level >= 0.001f && std::isfinite(level))) active = false;
 }

@@ -17,10 +17,9 @@ TEST(PluginParameters, DisplayIsTheValueTimesHundredTruncated) {
     float value;
     const char* text;
   };
-  const Case cases[] = {{0.0f, "0"},         {0.445001f, "44"},       {0.999999f, "99"},
-                        {1.0f, "100"},       {0.365f, "36"},          {-0.005f, "0"},
-                        {-0.5f, "-50"},      {123456.7f, "12345670"}, {1e7f, "10000000"},
-                        {-1e9f, "-2147483"}, {1e30f, "21474836"},     {std::numeric_limits<float>::quiet_NaN(), "0"}};
+  const Case cases[] = {{0.0f, "0"},        {0.445001f, "44"},   {0.999999f, "99"},  {1.0f, "100"},
+                        {0.365f, "36"},     {-0.005f, "0"},      {-0.5f, "-50"},     {123456.7f, "12345670"},
+                        {1e7f, "10000000"}, {-1e9f, "-2147483"}, {1e30f, "21474836"}};
   for (const Case& c : cases) {
     DrumPlugin plugin(nullptr);
     plugin.setParameter(3, c.value);
@@ -30,9 +29,15 @@ TEST(PluginParameters, DisplayIsTheValueTimesHundredTruncated) {
     EXPECT_EQ(std::string(text), c.text) << "value " << c.value;
     EXPECT_EQ(text[9], '#');
   }
-  // Outside the parameter range the value reads as 0.
+  // NaN is refused, so the display keeps showing the default.
   DrumPlugin plugin(nullptr);
   char text[16] = "untouched";
+  char defaultText[16] = "";
+  plugin.getParameterDisplay(3, defaultText);
+  plugin.setParameter(3, std::numeric_limits<float>::quiet_NaN());
+  plugin.getParameterDisplay(3, text);
+  EXPECT_EQ(std::string(text), defaultText);
+  // Outside the parameter range the value reads as 0.
   plugin.getParameterDisplay(-1, text);
   EXPECT_EQ(std::string(text), "0");
   plugin.getParameterDisplay(trommex::kNumParams, text);
