@@ -109,7 +109,7 @@ TEST_P(BadValueTest, ChunkHoldingNaNOrInfinityIsRefusedLikeAWrongSize) {
 }
 
 // Values far out of range drive the filters (and Brakkum2's reverb) to NaN:
-// the spec'd formulas take them as they are. Once the values are back, the
+// the voice formulas take them as they are. Once the values are back, the
 // next notes sound clean again.
 TEST_P(BadValueTest, VoicesStartCleanAfterValuesFarOutOfRangeBroughtNaN) {
   const PluginUnderTest& plugin = GetParam();
