@@ -2,6 +2,7 @@
 # the Debian packages the build and tests need (and skips what is present).
 #   make / make dist   build every plug-in for every target into dist/
 #   make test          build everything and run every test
+#   make test-daw      only the test inside a real DAW (headless Ardour)
 #   make demo          the main job: render the demo pattern through the plug-ins
 BUILD ?= build
 DIST ?= dist
@@ -11,7 +12,7 @@ ROOT := $(abspath .)
 
 CMAKE_COMMON = -DCMAKE_BUILD_TYPE=$(TYPE) -Wno-dev
 
-.PHONY: all dist test demo setup linux-x86_64 linux-x86 windows-x86 windows-x64 clean
+.PHONY: all dist test test-daw demo setup linux-x86_64 linux-x86 windows-x86 windows-x64 clean
 
 all: dist
 
@@ -47,6 +48,10 @@ test: dist
 	ctest --test-dir $(BUILD)/linux-x86_64 --output-on-failure -j $(JOBS)
 	ctest --test-dir $(BUILD)/linux-x86 --output-on-failure -j $(JOBS)
 	WINEPREFIX=$(ROOT)/$(BUILD)/wineprefix ctest --test-dir $(BUILD)/windows-x64 --output-on-failure
+
+test-daw: setup
+	@$(MAKE) --no-print-directory linux-x86_64
+	ctest --test-dir $(BUILD)/linux-x86_64 --output-on-failure -L daw -j $(JOBS)
 
 demo: dist
 	WINEPREFIX=$(ROOT)/$(BUILD)/wineprefix scripts/demo.sh $(DIST) out

@@ -14,7 +14,7 @@ packages=(
   valgrind
   libunicorn-dev
   zam-plugins dpf-plugins-vst dragonfly-reverb-vst
-  ardour
+  ardour python3
 )
 
 missing=()
