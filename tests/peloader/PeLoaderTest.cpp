@@ -11,6 +11,7 @@
 #include "MsvcrtApi.h"
 #include "PeError.h"
 #include "PeLoader.h"
+#include "WindowsUiApi.h"
 #include "X86Machine.h"
 
 namespace {
@@ -136,6 +137,30 @@ TEST_F(PeLoaderTest, RunsTheRuntimeThroughHeapThreadStorageExceptionsAndConsole)
   const uint32_t written = call(m, "printToStderr", {42});
   EXPECT_EQ(loader.msvcrt().consoleOutput(), "42 abc  3.14|");
   EXPECT_EQ(written, 13u);
+}
+
+TEST_F(PeLoaderTest, AnswersBitmapAndWindowClassCallsAsAMachineWithoutDisplay) {
+  LoadedModule& m = loadBasic();
+  const uint32_t strip = loader.machine().allocateStatic(8);
+  loader.machine().writeString(strip, "strip");  // resource names ignore case
+  const uint32_t byNumber = 101;                 // MAKEINTRESOURCE(101)
+  struct Case {
+    uint32_t name;
+    uint32_t dibSection;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {byNumber, 0, 5 * 10000 + 3 * 100 + 32},  // device-dependent: the screen's depth
+      {byNumber, 1, 5 * 10000 + 3 * 100 + 24},  // DIB section: the resource's own depth
+      {strip, 0, 4 * 10000 + 2 * 100 + 32},    {strip, 1, 4 * 10000 + 2 * 100 + 8}, {999, 0, -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(static_cast<int32_t>(call(m, "bitmapShape", {c.name, c.dibSection})), c.expected)
+        << "bitmap " << c.name << (c.dibSection ? " as DIB section" : "");
+  }
+  EXPECT_EQ(loader.windowsUi().liveObjects(), 0u);
+  EXPECT_EQ(call(m, "windowClassRoundTrip"), 255u);
+  EXPECT_EQ(loader.windowsUi().registeredClasses(), 0u);
 }
 
 TEST_F(PeLoaderTest, AnUnimplementedImportStopsTheRunNamingIt) {

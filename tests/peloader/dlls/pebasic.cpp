@@ -2,8 +2,8 @@
 // pointers, cdecl and stdcall exports, a float result in ST0, a double
 // from an imported math function, stdcall imports in a loop, thread
 // storage, exceptions, the heap, imports by ordinal and by name from a
-// neighbouring library, one import the loader does not implement, and
-// console output.
+// neighbouring library, one import the loader does not implement, console
+// output, bitmap resources and window classes.
 #include <windows.h>
 
 #include <cmath>
@@ -32,6 +32,7 @@ int negate(int x) {
 int (*const kTable[])(int) = {twice, negate};
 const char* volatile greetingText = "relocated pointers work";
 __thread int threadCounter;
+HINSTANCE moduleHandle;
 
 }  // namespace
 
@@ -105,7 +106,44 @@ EXPORT int printToStderr(int v) {
   return std::fprintf(stderr, "%d %s %5.2f|", v, "abc", 3.14159);
 }
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+// Width * 10000 + height * 100 + bits per pixel of one of the library's
+// bitmaps, as a device-dependent bitmap or a DIB section; -1 when it does
+// not load, -2 when asking or deleting fails.
+EXPORT int bitmapShape(const char* name, int dibSection) {
+  HBITMAP bitmap = dibSection
+                       ? static_cast<HBITMAP>(LoadImageA(moduleHandle, name, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION))
+                       : LoadBitmapA(moduleHandle, name);
+  if (!bitmap) return -1;
+  BITMAP info{};
+  const int got = GetObjectA(bitmap, sizeof(info), &info);
+  const BOOL deleted = DeleteObject(bitmap);
+  if (got != sizeof(info) || !deleted || DeleteObject(bitmap)) return -2;
+  return info.bmWidth * 10000 + info.bmHeight * 100 + info.bmBitsPixel;
+}
+
+// One bit per answer of the window-class calls that came out as on a
+// Windows machine without a display; 255 when all did.
+EXPORT int windowClassRoundTrip() {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = moduleHandle;
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.lpszClassName = "GVGui";
+  WNDCLASSA found{};
+  int flags = 0;
+  if (!GetClassInfoA(moduleHandle, "GVGui", &found)) flags |= 1;
+  if (RegisterClassA(&wc)) flags |= 2;
+  if (!RegisterClassA(&wc) && GetLastError() == ERROR_CLASS_ALREADY_EXISTS) flags |= 4;
+  if (GetClassInfoA(moduleHandle, "gvgui", &found) && found.lpfnWndProc == wc.lpfnWndProc) flags |= 8;
+  if (wc.hCursor) flags |= 16;
+  if (!CreateWindowExA(0, "GVGui", "", WS_CHILD, 0, 0, 10, 10, nullptr, nullptr, moduleHandle, nullptr)) flags |= 32;
+  if (UnregisterClassA("GVGui", moduleHandle)) flags |= 64;
+  if (!UnregisterClassA("GVGui", moduleHandle) && GetLastError() == ERROR_CLASS_DOES_NOT_EXIST) flags |= 128;
+  return flags;
+}
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  moduleHandle = instance;
   if (reason == DLL_PROCESS_ATTACH) OutputDebugStringA("attach");
   if (reason == DLL_PROCESS_DETACH) OutputDebugStringA("detach");
   return TRUE;
