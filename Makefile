@@ -4,6 +4,7 @@
 #   make test          build everything and run every test
 #   make test-daw      only the test inside a real DAW (headless Ardour)
 #   make demo          the main job: render the demo pattern through the plug-ins
+#   make bench         benchmarks of the native build (not part of make test)
 BUILD ?= build
 DIST ?= dist
 JOBS ?= $(shell nproc)
@@ -12,7 +13,7 @@ ROOT := $(abspath .)
 
 CMAKE_COMMON = -DCMAKE_BUILD_TYPE=$(TYPE) -Wno-dev
 
-.PHONY: all dist test test-daw demo setup linux-x86_64 linux-x86 windows-x86 windows-x64 clean
+.PHONY: all dist test test-daw demo bench setup linux-x86_64 linux-x86 windows-x86 windows-x64 clean
 
 all: dist
 
@@ -52,6 +53,13 @@ test: dist
 test-daw: setup
 	@$(MAKE) --no-print-directory linux-x86_64
 	ctest --test-dir $(BUILD)/linux-x86_64 --output-on-failure -L daw -j $(JOBS)
+
+# Benchmarks of the native build (not part of test): engines alone, then the
+# whole plug-ins against third-party peers. BENCH_ARGS go to plugin_compare.
+bench: setup
+	@cmake -S . -B $(BUILD)/linux-x86_64 $(CMAKE_COMMON) -DDIST_DIR=$(ROOT)/$(DIST)/linux-x86_64 >/dev/null
+	@cmake --build $(BUILD)/linux-x86_64 -j $(JOBS) --target trommex_bench trommexfixed_bench brakkum2_bench plugin_compare
+	bench/run.sh $(BUILD)/linux-x86_64 $(BENCH_ARGS)
 
 demo: dist
 	WINEPREFIX=$(ROOT)/$(BUILD)/wineprefix scripts/demo.sh $(DIST) out

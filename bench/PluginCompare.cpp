@@ -1,0 +1,269 @@
+// plugin_compare: times whole plug-ins through the host harness, ours and
+// third-party Linux VST 2.4 plug-ins side by side, on the same work.
+//
+// Instruments get a busy pattern: every voice retriggered on every 1/16 note
+// at 120 bpm (the same MIDI for the peers: the note numbers of Trommex's
+// fixed-note build). Reverbs get the dry signal of Brakkum2's first program
+// playing that pattern with every reverb send at 0. Every subject renders the
+// same length of audio in blocks of the same size, several times, each run
+// in a freshly loaded instance; only the processReplacing calls are timed, on
+// the process's processor clock.
+//
+//   plugin_compare [--seconds S] [--runs N] [--block B]
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CpuClock.h"
+#include "PluginHost.h"
+
+namespace {
+
+constexpr float kRate = 44100.0f;
+constexpr double kSixteenthFrames = 44100.0 * 60.0 / 120.0 / 4.0;  // 5512.5
+constexpr int kFixedNotes[] = {36, 38, 40, 41, 43, 45, 47, 48};
+constexpr int kBrakkum2Notes[] = {36, 38, 40, 41, 43, 45};
+
+struct Options {
+  double seconds = 60.0;
+  int runs = 5;
+  int block = 512;
+};
+
+enum class Kind { ourInstrument, ourReverb, peerInstrument, peerReverb };
+
+struct Subject {
+  std::string name;
+  std::string path;
+  Kind kind;
+  int program = -1;                // effSetProgram before playing, when >= 0
+  std::vector<int> notes;          // note numbers of the pattern (instruments)
+  bool perNoteTrommex = false;     // notes read from the Note parameters
+  std::string reference;           // name of our subject a peer is held to
+  std::vector<double> cpuSeconds;  // one per run
+  std::string problem;             // why it did not run, or what looked wrong
+};
+
+// Note-ons of the pattern inside [start, start + frames), with their offsets.
+std::vector<MidiMessage> patternEvents(const std::vector<int>& notes, long start, int frames) {
+  std::vector<MidiMessage> events;
+  const long first = static_cast<long>(std::ceil(static_cast<double>(start) / kSixteenthFrames));
+  for (long k = first;; ++k) {
+    const long frame = static_cast<long>(std::floor(static_cast<double>(k) * kSixteenthFrames));
+    if (frame >= start + frames) break;
+    if (frame < start) continue;
+    for (int note : notes)
+      events.push_back({static_cast<VstInt32>(frame - start), 0x90, static_cast<uint8_t>(note), 100});
+  }
+  return events;
+}
+
+// Trommex's per-note build answers trunc(100 x Note) of each voice.
+std::vector<int> perNoteTrommexNotes(PluginHost& host) {
+  std::vector<int> notes;
+  for (int voice = 0; voice < 8; ++voice) {
+    const float product = host.getParameter(voice * 14 + 13) * 100.0f;
+    notes.push_back(static_cast<int>(product));
+  }
+  return notes;
+}
+
+struct Buffers {
+  explicit Buffers(int block) {
+    for (auto& channel : silentInputs) channel.assign(static_cast<size_t>(block), 0.0f);
+    for (auto& channel : outputs) channel.assign(static_cast<size_t>(block), 0.0f);
+  }
+  std::vector<float> silentInputs[8];
+  std::vector<float> outputs[8];
+};
+
+// The dry signal the reverbs are fed: Brakkum2's first program playing the
+// pattern with every reverb send at 0.
+bool recordDrySignal(const std::string& brakkum2, const Options& options, std::vector<float>& left,
+                     std::vector<float>& right) {
+  PluginHost host;
+  if (host.load(brakkum2) != LoadStatus::loaded) return false;
+  host.start(kRate, options.block);
+  for (int voice = 0; voice < 6; ++voice) host.setParameter(voice * 14 + 11, 0.0f);
+  const long total = static_cast<long>(options.seconds * kRate);
+  left.assign(static_cast<size_t>(total), 0.0f);
+  right.assign(static_cast<size_t>(total), 0.0f);
+  const std::vector<int> notes(std::begin(kBrakkum2Notes), std::end(kBrakkum2Notes));
+  for (long start = 0; start < total; start += options.block) {
+    const int frames = static_cast<int>(std::min<long>(options.block, total - start));
+    host.sendMidi(patternEvents(notes, start, frames));
+    float* outputs[2] = {left.data() + start, right.data() + start};
+    float* inputs[2] = {nullptr, nullptr};
+    host.processReplacing(inputs, outputs, frames);
+  }
+  host.mainsChanged(false);
+  return true;
+}
+
+// One run in a fresh instance; returns the processor seconds spent inside
+// processReplacing, or a negative value when the plug-in would not load.
+double runOnce(Subject& subject, const Options& options, const std::vector<float>& dryLeft,
+               const std::vector<float>& dryRight) {
+  PluginHost host;
+  if (host.load(subject.path) != LoadStatus::loaded) {
+    subject.problem = "does not load: " + host.error();
+    return -1.0;
+  }
+  host.start(kRate, options.block);
+  if (subject.program >= 0) host.setProgram(subject.program);
+  if (subject.perNoteTrommex) subject.notes = perNoteTrommexNotes(host);
+  const AEffect& effect = *host.effect();
+  if (effect.numInputs > 8 || effect.numOutputs > 8) {
+    subject.problem = "more than 8 channels";
+    return -1.0;
+  }
+
+  Buffers buffers(options.block);
+  float* inputs[8];
+  float* outputs[8];
+  for (int c = 0; c < 8; ++c) {
+    inputs[c] = buffers.silentInputs[c].data();
+    outputs[c] = buffers.outputs[c].data();
+  }
+  const bool reverb = subject.kind == Kind::ourReverb || subject.kind == Kind::peerReverb;
+  const long total = static_cast<long>(options.seconds * kRate);
+  double spent = 0.0;
+  double energy = 0.0;
+  bool finite = true;
+  for (long start = 0; start < total; start += options.block) {
+    const int frames = static_cast<int>(std::min<long>(options.block, total - start));
+    if (reverb) {
+      inputs[0] = const_cast<float*>(dryLeft.data()) + start;
+      inputs[1] = const_cast<float*>(dryRight.data()) + start;
+    } else {
+      host.sendMidi(patternEvents(subject.notes, start, frames));
+    }
+    const double before = CpuClock::now();
+    host.processReplacing(inputs, outputs, frames);
+    spent += CpuClock::now() - before;
+    for (int i = 0; i < frames; ++i) {
+      const float sample = outputs[0][i];
+      finite = finite && std::isfinite(sample);
+      energy += static_cast<double>(sample) * sample;
+    }
+  }
+  host.mainsChanged(false);
+  if (!finite) subject.problem = "output not finite";
+  if (energy == 0.0) subject.problem = "output silent";
+  return spent;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+const Subject* findSubject(const std::vector<Subject>& subjects, const std::string& name) {
+  for (const Subject& s : subjects)
+    if (s.name == name) return &s;
+  return nullptr;
+}
+
+bool parseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (i + 1 >= argc) return false;
+    const char* value = argv[++i];
+    if (arg == "--seconds")
+      options.seconds = std::atof(value);
+    else if (arg == "--runs")
+      options.runs = std::atoi(value);
+    else if (arg == "--block")
+      options.block = std::atoi(value);
+    else
+      return false;
+  }
+  return options.seconds > 0.0 && options.runs > 0 && options.block > 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!parseOptions(argc, argv, options)) {
+    std::fprintf(stderr, "usage: plugin_compare [--seconds S] [--runs N] [--block B]\n");
+    return 2;
+  }
+
+  const std::vector<int> fixedNotes(std::begin(kFixedNotes), std::end(kFixedNotes));
+  const std::vector<int> brakkum2Notes(std::begin(kBrakkum2Notes), std::end(kBrakkum2Notes));
+  std::vector<Subject> subjects;
+  auto add = [&subjects](const std::string& name, const std::string& path, Kind kind, std::vector<int> notes = {},
+                         const std::string& reference = "") -> Subject& {
+    Subject& s = subjects.emplace_back();
+    s.name = name;
+    s.path = path;
+    s.kind = kind;
+    s.notes = std::move(notes);
+    s.reference = reference;
+    return s;
+  };
+  add("Trommex", TROMMEX_PATH, Kind::ourInstrument).perNoteTrommex = true;
+  add("TrommexFixed", TROMMEX_FIXED_PATH, Kind::ourInstrument, fixedNotes);
+  for (int program = 0; program < 4; ++program)
+    add("Brakkum2 program " + std::to_string(program + 1), BRAKKUM2_PATH, Kind::ourInstrument, brakkum2Notes).program =
+        program;
+  add("Brakkum2 reverb alone", REVERB_EFFECT_PATH, Kind::ourReverb);
+  const std::string vst = "/usr/lib/vst/";
+  const std::string lxvst = "/usr/lib/lxvst/";
+  add("Nekobi (DPF)", vst + "Nekobi-vst.so", Kind::peerInstrument, fixedNotes, "TrommexFixed");
+  add("Kars (DPF)", vst + "Kars-vst.so", Kind::peerInstrument, fixedNotes, "TrommexFixed");
+  add("MaFreeverb (DPF)", vst + "MaFreeverb-vst.so", Kind::peerReverb, {}, "Brakkum2 reverb alone");
+  add("ZamVerb", vst + "ZamVerb-vst.so", Kind::peerReverb, {}, "Brakkum2 reverb alone");
+  for (const char* name : {"DragonflyRoomReverb", "DragonflyPlateReverb", "DragonflyHallReverb"})
+    add(name, lxvst + name + "-vst.so", Kind::peerReverb, {}, "Brakkum2 reverb alone");
+
+  std::vector<float> dryLeft, dryRight;
+  if (!recordDrySignal(BRAKKUM2_PATH, options, dryLeft, dryRight)) {
+    std::fprintf(stderr, "plugin_compare: cannot load %s\n", BRAKKUM2_PATH);
+    return 1;
+  }
+
+  std::printf("%g s of audio at 44.1 kHz in blocks of %d, %d runs each; processor time inside processReplacing\n",
+              options.seconds, options.block, options.runs);
+  // Runs interleave the subjects, so a slow spell of the machine is shared.
+  for (int run = 0; run < options.runs; ++run)
+    for (Subject& subject : subjects) {
+      if (!subject.problem.empty() && subject.cpuSeconds.empty()) continue;
+      const double spent = runOnce(subject, options, dryLeft, dryRight);
+      if (spent >= 0.0) subject.cpuSeconds.push_back(spent);
+    }
+
+  std::printf("\n%-24s %-11s %10s %10s %10s %10s  %s\n", "plug-in", "kind", "min", "median", "max", "x realtime",
+              "peer / ours (median)");
+  std::printf("%-24s %-11s %32s\n", "", "", "(CPU seconds per audio second)");
+  for (const Subject& s : subjects) {
+    const char* kind = s.kind == Kind::ourInstrument    ? "ours"
+                       : s.kind == Kind::ourReverb      ? "ours"
+                       : s.kind == Kind::peerInstrument ? "peer synth"
+                                                        : "peer reverb";
+    if (s.cpuSeconds.empty()) {
+      std::printf("%-24s %-11s %s\n", s.name.c_str(), kind, s.problem.c_str());
+      continue;
+    }
+    const double lo = *std::min_element(s.cpuSeconds.begin(), s.cpuSeconds.end()) / options.seconds;
+    const double mid = median(s.cpuSeconds) / options.seconds;
+    const double hi = *std::max_element(s.cpuSeconds.begin(), s.cpuSeconds.end()) / options.seconds;
+    std::string ratio;
+    if (const Subject* ours = findSubject(subjects, s.reference); ours && !ours->cpuSeconds.empty()) {
+      char text[96];
+      std::snprintf(text, sizeof(text), "%.1fx %s", median(s.cpuSeconds) / median(ours->cpuSeconds),
+                    ours->name.c_str());
+      ratio = text;
+    }
+    std::printf("%-24s %-11s %10.6f %10.6f %10.6f %10.0f  %s%s%s\n", s.name.c_str(), kind, lo, mid, hi, 1.0 / mid,
+                ratio.c_str(), s.problem.empty() ? "" : "  ! ", s.problem.c_str());
+  }
+  return 0;
+}
