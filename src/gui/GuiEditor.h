@@ -45,6 +45,8 @@ class GuiEditor : public AEffEditor {
   // The child window while open, else null; safe to read from any thread.
   HWND getWindow() const { return loadRelaxed(window); }
   int getNumControls() const { return static_cast<int>(controls.size()); }
+  // The control added index-th (0 = first); the editor keeps owning it.
+  GuiControl* getControl(int index) const { return controls[static_cast<size_t>(index)]; }
 
   static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
