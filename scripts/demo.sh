@@ -43,5 +43,16 @@ if [ -f "$snapshot" ]; then
       "$(realpath "$out")/editor/$slug.png" || status=$?
     [ $status -eq 0 ] || [ $status -eq 3 ] || exit $status
   done
+  # Brakkum2 once more for each factory program: OUT/editor/brakkum2-NAME.png.
+  brakkum2="$dist/windows-x64/Brakkum2.dll"
+  if [ -f "$brakkum2" ] && [ -f "$bin/Brakkum2.so" ]; then
+    program=0
+    while IFS= read -r name; do
+      slug=$(printf '%s' "$name" | tr '[:upper:]' '[:lower:]' | tr -cs 'a-z0-9' '-' | sed 's/^-//; s/-$//')
+      "$(dirname "${BASH_SOURCE[0]}")/wine-run.sh" "$snapshot" "$(realpath "$brakkum2")" \
+        "$(realpath "$out")/editor/brakkum2-${slug:-program$program}.png" "$program" </dev/null
+      program=$((program + 1))
+    done < <("$bin/vstinfo" --programs "$bin/Brakkum2.so")
+  fi
   echo "Editor snapshots are in $out/editor/"
 fi

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Draws Brakkum2's four editor bitmaps and writes them as BMP files.
 
-    scripts/make-artwork.py [OUTDIR]      (default: src/brakkum2/res)
+    scripts/make-artwork.py [OUTDIR]          (default: src/brakkum2/res)
+    scripts/make-artwork.py --check [DIR]     exit 1 unless DIR holds exactly
+                                              what this script draws
 
   knob-mask.bmp   resource 101   24 x 24, 8 bits per pixel with a palette
   background.bmp  resource 102  329 x 594, 24 bits per pixel
@@ -446,14 +448,30 @@ def bmp_bytes(image, bits, palette=None):
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "src", "brakkum2", "res")
-    os.makedirs(out, exist_ok=True)
+    args = sys.argv[1:]
+    check = bool(args) and args[0] == "--check"
+    if check:
+        args = args[1:]
+    out = args[0] if args else os.path.join(here, "..", "src", "brakkum2", "res")
     files = {
         "knob-mask.bmp": bmp_bytes(knob_mask(), 8, palette=[BLACK, WHITE]),
         "background.bmp": bmp_bytes(background(), 24),
         "switch.bmp": bmp_bytes(switch_bitmap(), 24),
         "knob-strip.bmp": bmp_bytes(knob_strip(), 32),
     }
+    if check:
+        stale = []
+        for name, data in files.items():
+            path = os.path.join(out, name)
+            if not os.path.exists(path) or open(path, "rb").read() != data:
+                stale.append(path)
+        for path in stale:
+            print(f"{os.path.relpath(path)} differs from what scripts/make-artwork.py draws")
+        if stale:
+            sys.exit(1)
+        print(f"{len(files)} bitmaps in {os.path.relpath(out)} are up to date")
+        return
+    os.makedirs(out, exist_ok=True)
     for name, data in files.items():
         with open(os.path.join(out, name), "wb") as f:
             f.write(data)

@@ -1,11 +1,14 @@
 // Opens a plug-in's editor in a real window and saves what the window shows
 // as a PNG file.
-//   EditorSnapshot.exe plugin.dll out.png
+//   EditorSnapshot.exe plugin.dll out.png [program]
+// With a program number the host selects that program before opening the
+// editor.
 // Paths may be Windows paths or, under Wine, Linux paths. Exit status 0 when
 // the PNG was written, 3 when the plug-in has no editor, 1 or 2 otherwise.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "HostWindow.h"
@@ -26,8 +29,8 @@ std::string windowsPath(std::string path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: EditorSnapshot plugin.dll out.png\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: EditorSnapshot plugin.dll out.png [program]\n");
     return 2;
   }
   const std::string pluginPath = windowsPath(argv[1]);
@@ -42,6 +45,14 @@ int main(int argc, char** argv) {
   if (!(host.effect()->flags & effFlagsHasEditor) || host.dispatch(effEditGetRect, 0, 0, &rect) == 0 || !rect) {
     std::fprintf(stderr, "EditorSnapshot: %s has no editor\n", argv[1]);
     return 3;
+  }
+  if (argc == 4) {
+    const int program = std::atoi(argv[3]);
+    if (program < 0 || program >= host.effect()->numPrograms) {
+      std::fprintf(stderr, "EditorSnapshot: %s has no program %s\n", argv[1], argv[3]);
+      return 2;
+    }
+    host.setProgram(program);
   }
   const int width = rect->right - rect->left;
   const int height = rect->bottom - rect->top;
