@@ -16,6 +16,11 @@ Steps, for the plug-in given with --plugin:
      equal the plug-in's own, byte for byte.
   5. "restore": a fresh Ardour process loads the saved session and exports
      "Changed" again: it must equal the export from before the save.
+  6. The same from a copy of the project file without Ardour's own record of
+     the plug-in's parameter values (its Controllable entries), which Ardour
+     would otherwise apply after the chunk: now only the chunk can bring the
+     state back, so this proves the chunk went through the project file and
+     into the plug-in again.
 
 Everything Ardour writes (configuration, caches, session) stays inside the
 --work folder, which is emptied first.
@@ -288,8 +293,8 @@ class DawTest:
         """Runs daw_session.lua on a copy of the session saved as `source`
         (or a new one), keeps the result as `keep`; returns the script's
         findings as lists of fields."""
-        spec_path = os.path.join(self.work, f"{mode}.lua")
-        results_path = os.path.join(self.work, f"{mode}.txt")
+        spec_path = os.path.join(self.work, f"{export_name}.lua")
+        results_path = os.path.join(self.work, f"{export_name}.txt")
         spec = {
             "mode": mode, "session_dir": self.session_dir, "session_name": SESSION,
             "plugin": self.expect["name"], "rate": RATE, "block": BLOCK, "frames": FRAMES,
@@ -314,7 +319,7 @@ class DawTest:
                 os.remove(results_path)
             result = subprocess.run([self.args.ardour_lua, os.path.join(HERE, "daw_session.lua"), spec_path],
                                     env=self.env, capture_output=True, text=True, timeout=120)
-            with open(os.path.join(self.work, f"{mode}-{attempt}.log"), "w") as f:
+            with open(os.path.join(self.work, f"{export_name}-{attempt}.log"), "w") as f:
                 f.write(result.stdout + result.stderr)
             findings = []
             if os.path.exists(results_path):
@@ -418,7 +423,7 @@ class DawTest:
             settings += ["--set", f"{index}={value!r}"]
         default_wav, default_chunk = self.render_reference("default", [])
         changed_wav, changed_chunk = self.render_reference("changed", settings)
-        exports = {name: os.path.join(self.export_dir, name + ".wav") for name in ("default", "changed", "restored")}
+        exports = {name: os.path.join(self.export_dir, name + ".wav") for name in ("default", "changed", "restored", "restored-chunk")}
 
         findings = self.run_ardour("create", "default", keep="session-created")
         self.check_identity(findings)
@@ -441,6 +446,31 @@ class DawTest:
         self.check_parameters(findings, "param_loaded")
         compare_audio("restored session", exports["restored"], exports["changed"])
         self.log("fresh Ardour process: the restored plug-in exports as before the save")
+
+        self.strip_parameter_values("session-saved", "session-chunk-only")
+        findings = self.run_ardour("restore", "restored-chunk", source="session-chunk-only")
+        self.check_parameters(findings, "param_loaded")
+        compare_audio("restored from the chunk alone", exports["restored-chunk"], exports["changed"])
+        self.log("restored from the chunk alone: the same export again")
+
+    def strip_parameter_values(self, source, target):
+        """A copy of a saved session whose plug-in on "Changed" has only its
+        chunk: Ardour's own per-parameter values are removed."""
+        shutil.rmtree(os.path.join(self.work, target), ignore_errors=True)
+        shutil.copytree(os.path.join(self.work, source), os.path.join(self.work, target))
+        path = os.path.join(self.work, target, SESSION + ".ardour")
+        tree = ElementTree.parse(path)
+        removed = 0
+        for route in tree.getroot().iter("Route"):
+            if route.get("name") != "Changed":
+                continue
+            for processor in route.iter("Processor"):
+                if processor.get("type") == "lxvst":
+                    for child in processor.findall("Controllable"):
+                        processor.remove(child)
+                        removed += 1
+        check(removed == self.expect["params"], f"removed {removed} parameter values from the project file")
+        tree.write(path, encoding="UTF-8", xml_declaration=True)
 
 
 def main():
