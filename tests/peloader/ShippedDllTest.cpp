@@ -6,10 +6,11 @@
 // drumrender use it.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -139,9 +140,9 @@ class ShippedDllTest : public testing::TestWithParam<Shipped> {
         plugin->processEvents(*list.events());
       }
       twin.processReplacing(noInputs, nativeOut, n);
-      const auto before = std::chrono::steady_clock::now();
+      const std::clock_t before = std::clock();  // processor time: the machine may be busy with other work
       plugin->processReplacing(noInputs, emulatedOut, n);
-      seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+      seconds += static_cast<double>(std::clock() - before) / CLOCKS_PER_SEC;
       for (int i = 0; i < n; ++i) {
         native[2 * static_cast<size_t>(start + i)] = l1[static_cast<size_t>(i)];
         native[2 * static_cast<size_t>(start + i) + 1] = r1[static_cast<size_t>(i)];
@@ -160,8 +161,8 @@ class ShippedDllTest : public testing::TestWithParam<Shipped> {
                                     << ": native " << native[std::min(first, native.size() - 1)] << ", emulated "
                                     << emulated[std::min(first, native.size() - 1)];
     const double audio = c.frames / 44100.0;
-    std::cout << "[ speed    ] " << GetParam().name << ".dll, " << c.name << ": emulated at " << audio / seconds
-              << "x real time\n";
+    std::cout << "[ speed    ] " << GetParam().name << ".dll, " << c.name << ": emulated at "
+              << audio / std::max(seconds, 1e-6) << "x real time (processor time)\n";
   }
 
   std::unique_ptr<PeLoader> loader;

@@ -61,11 +61,3 @@ uint32_t ApiTable::failingStub(const std::string& label) {
   failing.insert(stub);
   return stub;
 }
-
-std::vector<std::string> ApiTable::names(const std::string& dll) const {
-  std::vector<std::string> list;
-  auto lib = libraries.find(key(dll));
-  if (lib == libraries.end()) return list;
-  for (const auto& [name, entry] : lib->second) list.push_back(name);
-  return list;
-}

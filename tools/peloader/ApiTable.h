@@ -28,8 +28,6 @@ class ApiTable {
   uint32_t resolve(const std::string& dll, uint16_t ordinal);
   // Whether a bound address belongs to an import the table does not implement.
   bool isUnimplemented(uint32_t address) const { return failing.count(address) != 0; }
-  // Every name the table implements for dll, sorted ("Sleep", "malloc", ...).
-  std::vector<std::string> names(const std::string& dll) const;
 
  private:
   struct Entry {

@@ -114,26 +114,28 @@ float EmulatedPlugin::getParameter(int32_t index) {
 
 void EmulatedPlugin::process(const float* const* inputs, float* const* outputs, int32_t frames) {
   processAny(record().process, reinterpret_cast<const void* const*>(inputs), reinterpret_cast<void* const*>(outputs),
-             frames, 4, true);
+             frames, 4);
 }
 
 void EmulatedPlugin::processReplacing(const float* const* inputs, float* const* outputs, int32_t frames) {
   processAny(record().processReplacing, reinterpret_cast<const void* const*>(inputs),
-             reinterpret_cast<void* const*>(outputs), frames, 4, true);
+             reinterpret_cast<void* const*>(outputs), frames, 4);
 }
 
 void EmulatedPlugin::processDoubleReplacing(const double* const* inputs, double* const* outputs, int32_t frames) {
   processAny(record().processDoubleReplacing, reinterpret_cast<const void* const*>(inputs),
-             reinterpret_cast<void* const*>(outputs), frames, 8, true);
+             reinterpret_cast<void* const*>(outputs), frames, 8);
 }
 
 void EmulatedPlugin::processAny(uint32_t entry, const void* const* inputs, void* const* outputs, int32_t frames,
-                                uint32_t sampleSize, bool copyOutputsIn) {
+                                uint32_t sampleSize) {
   const AEffect32 r = record();
   const uint32_t numIn = static_cast<uint32_t>(std::max(0, r.numInputs));
   const uint32_t numOut = static_cast<uint32_t>(std::max(0, r.numOutputs));
   const uint32_t bytes = static_cast<uint32_t>(std::max(0, frames)) * sampleSize;
   // One block: input pointers, output pointers, then the channel buffers.
+  // Outputs go in too, so that samples a plug-in leaves alone stay as the
+  // host had them (and an accumulating process adds to them).
   const uint32_t tables = 4 * (numIn + numOut);
   const uint32_t size = tables + bytes * (numIn + numOut);
   const uint32_t base = ensure(audio, audioCapacity, size);
@@ -141,8 +143,7 @@ void EmulatedPlugin::processAny(uint32_t entry, const void* const* inputs, void*
   for (uint32_t c = 0; c < numIn + numOut; ++c) {
     const uint32_t buffer = base + tables + c * bytes;
     std::memcpy(&image[4 * c], &buffer, 4);
-    const void* source =
-        c < numIn ? (inputs ? inputs[c] : nullptr) : (copyOutputsIn && outputs ? outputs[c - numIn] : nullptr);
+    const void* source = c < numIn ? (inputs ? inputs[c] : nullptr) : (outputs ? outputs[c - numIn] : nullptr);
     if (source && bytes) std::memcpy(&image[tables + c * bytes], source, bytes);
   }
   machine().write(base, image.data(), image.size());

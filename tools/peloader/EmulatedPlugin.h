@@ -74,8 +74,7 @@ class EmulatedPlugin {
   void release(uint32_t address);
 
  private:
-  void processAny(uint32_t entry, const void* const* inputs, void* const* outputs, int32_t frames, uint32_t sampleSize,
-                  bool copyOutputsIn);
+  void processAny(uint32_t entry, const void* const* inputs, void* const* outputs, int32_t frames, uint32_t sampleSize);
   uint32_t ensure(uint32_t& block, uint32_t& capacity, uint32_t size);
 
   PeLoader& owner;

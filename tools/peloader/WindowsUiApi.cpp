@@ -69,7 +69,6 @@ WindowsUiApi::WindowClass* WindowsUiApi::findClass(uint32_t nameOrAtom, uint32_t
 void WindowsUiApi::fillClass(uint32_t out, const WindowClass& wc, uint32_t name, bool extended) {
   uint32_t fields[10];
   std::memcpy(fields, wc.fields, sizeof(fields));
-  fields[8] = wc.fields[8];
   fields[9] = name;  // the class name as the caller gave it
   if (extended) {
     machine.write32(out, 48);
