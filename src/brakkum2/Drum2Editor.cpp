@@ -4,6 +4,7 @@
 #include "GuiImageKnob.h"
 #include "GuiImageSwitch.h"
 #include "PluginEntry.h"
+#include "RelaxedAccess.h"
 
 using namespace brakkum2;
 
@@ -96,10 +97,15 @@ Drum2Editor::~Drum2Editor() {
   ::DeleteObject(knobMaskBitmap);
 }
 
+bool Drum2Editor::open(void* parent) {
+  storeRelaxed(windowThread, ::GetCurrentThreadId());
+  return GuiEditor::open(parent);
+}
+
 void Drum2Editor::showChanges(int paramIndex) {
   HWND shown = getWindow();
   if (!shown) return;  // closed: the next open paints everything
-  if (::GetWindowThreadProcessId(shown, nullptr) == ::GetCurrentThreadId()) {
+  if (loadRelaxed(windowThread) == ::GetCurrentThreadId()) {
     redrawDirty();
     return;
   }

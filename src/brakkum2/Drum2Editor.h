@@ -14,6 +14,10 @@ class Drum2Editor : public GuiEditor {
   // Frees the bitmaps; the GuiEditor destructor then deletes the controls.
   ~Drum2Editor() override;
 
+  // Opens the window on the calling thread, which is then the only one
+  // that draws into it.
+  bool open(void* parent) override;
+
   // Shows controls whose values have just changed (those of one parameter,
   // or kAllControls). On the window's own thread they are drawn at once;
   // from any other thread (a host automating from its audio thread) the
@@ -26,4 +30,6 @@ class Drum2Editor : public GuiEditor {
   HBITMAP switchBitmap = nullptr;
   HBITMAP knobStripBitmap = nullptr;
   HBITMAP knobMaskBitmap = nullptr;
+  // The thread that opened (and owns) the window; read from any thread.
+  DWORD windowThread = 0;
 };
