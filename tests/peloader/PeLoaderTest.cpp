@@ -165,12 +165,20 @@ TEST_F(PeLoaderTest, AnswersBitmapAndWindowClassCallsAsAMachineWithoutDisplay) {
 
 TEST_F(PeLoaderTest, AnUnimplementedImportStopsTheRunNamingIt) {
   LoadedModule& m = loadBasic();
-  EXPECT_EQ(loader.unimplementedImports(m), std::vector<std::string>{"KERNEL32.dll!GetTempPathA"});
-  try {
-    call(m, "callsUnimplemented");
-    FAIL() << "the call went through";
-  } catch (const PeError& e) {
-    EXPECT_NE(std::string(e.what()).find("KERNEL32.dll!GetTempPathA"), std::string::npos) << e.what();
+  EXPECT_EQ(loader.unimplementedImports(m),
+            (std::vector<std::string>{"KERNEL32.dll!GetTempPathA", "msvcrt.dll!__badioinfo"}));
+  // Called as a function, or read as a variable.
+  for (const char* function : {"callsUnimplemented", "readUnimplementedData"}) {
+    try {
+      call(m, function);
+      ADD_FAILURE() << function << " went through";
+    } catch (const PeError& e) {
+      const std::string expected =
+          function == std::string("callsUnimplemented")
+              ? "KERNEL32.dll!GetTempPathA"
+              : "msvcrt.dll!__badioinfo is not implemented by the loader but the code uses it as a variable";
+      EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
+    }
   }
   EXPECT_EQ(call(m, "add", {1, 2}), 3u) << "the process is still usable after a stopped run";
 }

@@ -21,6 +21,11 @@ constexpr uint32_t kHeapSize = 0x10000000;
 constexpr uint32_t kStubBase = 0x7f000000;
 constexpr uint32_t kStubSize = 0x00100000;
 constexpr uint32_t kStubSlot = 16;
+// Each import the loader lacks gets an execute-only page of its own, so
+// that reading it as a variable faults whatever else ran before.
+constexpr uint32_t kFailingBase = 0x7f400000;
+constexpr uint32_t kFailingSize = 0x00400000;
+constexpr uint32_t kPage = 0x1000;
 constexpr uint32_t kCodeBase = 0x7f100000;
 constexpr uint32_t kCodeSize = 0x00010000;
 constexpr uint32_t kStaticBase = 0x7f200000;
@@ -128,6 +133,10 @@ X86Machine::X86Machine() {
   check(uc_hook_add(uc, &h, UC_HOOK_CODE, reinterpret_cast<void*>(&MachineHooks::code), this, kStubBase,
                     kStubBase + kStubSize - 1),
         "cannot hook the stub page");
+  hooks.push_back(h);
+  check(uc_hook_add(uc, &h, UC_HOOK_CODE, reinterpret_cast<void*>(&MachineHooks::code), this, kFailingBase,
+                    kFailingBase + kFailingSize - 1),
+        "cannot hook the failing stubs");
   hooks.push_back(h);
   check(uc_hook_add(uc, &h, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&MachineHooks::memory), this, 1, 0),
         "cannot hook memory faults");
@@ -310,7 +319,7 @@ uint32_t X86Machine::addStub(const std::string& name, CallConv conv, int argWord
   const uint32_t index = static_cast<uint32_t>(stubs.size());
   if ((index + 1) * kStubSlot > kStubSize) throw PeError("too many import stubs");
   const uint32_t address = kStubBase + index * kStubSlot;
-  Stub stub{name, conv, argWords, result, std::move(handler), 0, {}};
+  Stub stub{name, conv, argWords, result, std::move(handler), 0};
   std::vector<uint8_t> code;
   if (result == ResultKind::Double) {
     stub.scratch = allocateStatic(8);
@@ -329,8 +338,13 @@ uint32_t X86Machine::addStub(const std::string& name, CallConv conv, int argWord
 }
 
 uint32_t X86Machine::addFailingStub(const std::string& name, const std::string& message) {
-  const uint32_t address = addStub(name, CallConv::Cdecl, 0, ResultKind::Integer, nullptr);
-  stubs.back().failure = message;
+  const uint32_t address = kFailingBase + static_cast<uint32_t>(failingStubs.size()) * kPage;
+  if (address >= kFailingBase + kFailingSize) throw PeError("too many unimplemented imports");
+  check(uc_mem_map(uc, address, kPage, UC_PROT_EXEC), "cannot map a failing stub");
+  regions[address] = {address, kPage, "import " + name};
+  const uint8_t ret = 0xc3;
+  write(address, &ret, 1);
+  failingStubs.push_back({name, message});
   return address;
 }
 
@@ -343,6 +357,10 @@ uint32_t X86Machine::addCode(const std::vector<uint8_t>& code) {
 }
 
 std::string X86Machine::stubName(uint32_t address) const {
+  if (address >= kFailingBase && address < kFailingBase + kFailingSize) {
+    const uint32_t index = (address - kFailingBase) / kPage;
+    return index < failingStubs.size() ? failingStubs[index].first : std::string();
+  }
   if (address < kStubBase || address >= kStubBase + kStubSize) return {};
   const uint32_t index = (address - kStubBase) / kStubSlot;
   return index < stubs.size() ? stubs[index].name : std::string();
@@ -354,11 +372,16 @@ void X86Machine::fail(const std::string& message) {
 }
 
 void X86Machine::runStub(uint32_t address) {
+  if (address >= kFailingBase && address < kFailingBase + kFailingSize) {
+    const uint32_t index = (address - kFailingBase) / kPage;
+    if (address % kPage == 0 && index < failingStubs.size()) fail(failingStubs[index].second);
+    return;
+  }
   const uint32_t offset = address - kStubBase;
   if (offset % kStubSlot != 0 || offset / kStubSlot >= stubs.size()) return;  // the slot's ret itself
   Stub& stub = stubs[offset / kStubSlot];
-  if (!stub.failure.empty() || !stub.handler) {
-    fail(stub.failure.empty() ? stub.name : stub.failure);
+  if (!stub.handler) {
+    fail(stub.name + " has no implementation");
     return;
   }
   try {
@@ -375,10 +398,15 @@ void X86Machine::runStub(uint32_t address) {
 }
 
 void X86Machine::onMemoryFault(bool write, bool fetch, bool unmapped, uint32_t address) {
-  std::string what = fetch ? "execution" : write ? "write" : "read";
+  const std::string what = fetch ? "execution" : write ? "write" : "read";
+  const std::string stub = fetch ? std::string() : stubName(address);
+  if (!stub.empty()) {
+    const bool failing = address >= kFailingBase && address < kFailingBase + kFailingSize;
+    fail("import " + stub + (failing ? " is not implemented by the loader" : " is a function here") +
+         " but the code uses it as a variable (" + what + " at " + hex(address) + ")" + where());
+    return;
+  }
   std::string detail = unmapped ? "unmapped memory" : "protected memory";
-  const std::string stub = stubName(address & ~(kStubSlot - 1));
-  if (!stub.empty() && !fetch) detail = "the code of import " + stub + " (used as data)";
   if (address >= kStackBottom - 0x10000 && address < kStackBottom) detail += " (stack overflow)";
   fail("emulated " + what + " at " + hex(address) + " in " + detail + where());
 }

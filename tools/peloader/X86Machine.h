@@ -118,7 +118,6 @@ class X86Machine {
     ResultKind result;
     StubHandler handler;
     uint32_t scratch;  // double results pass through here to the slot's fld
-    std::string failure;
   };
 
   friend struct MachineHooks;
@@ -136,6 +135,7 @@ class X86Machine {
   std::map<uint32_t, MachineRegion> regions;
   std::unique_ptr<EmulatedHeap> heapBlocks;
   std::vector<Stub> stubs;
+  std::vector<std::pair<std::string, std::string>> failingStubs;  // name, message
   uint32_t codeNext = 0;
   uint32_t staticNext = 0;
   uint32_t floatSlot = 0;

@@ -12,8 +12,9 @@
 #include <cstring>
 #include <stdexcept>
 
-extern "C" int triple(int x);     // peordinal.dll, imported by ordinal
-extern "C" int quadruple(int x);  // peordinal.dll, imported by name
+extern "C" int triple(int x);                 // peordinal.dll, imported by ordinal
+extern "C" int quadruple(int x);              // peordinal.dll, imported by name
+extern "C" __declspec(dllimport) int __badioinfo;  // msvcrt.dll data the loader does not provide
 
 namespace {
 
@@ -100,6 +101,10 @@ EXPORT int useOrdinalImports(int x) {
 EXPORT int callsUnimplemented() {
   char path[MAX_PATH];
   return static_cast<int>(GetTempPathA(sizeof(path), path));
+}
+
+EXPORT int readUnimplementedData() {
+  return __badioinfo;
 }
 
 EXPORT int printToStderr(int v) {
