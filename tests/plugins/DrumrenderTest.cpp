@@ -1,34 +1,27 @@
 // drumrender as a user runs it: MIDI files and the demo pattern through
 // Trommex and a third-party instrument, chunks, sample formats, and every
 // way it must refuse to work (non-zero exit and a message, never a crash).
+#include <gtest/gtest.h>
 #include <sndfile.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "SmfBuilder.h"
-#include "gtest/gtest.h"
+#include "ToolRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RunResult {
-  bool exited = false;  // false when a signal ended it
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using plugin_test::RunResult;
+using plugin_test::runTool;
 
 struct Wav {
   int rate = 0;
@@ -40,19 +33,6 @@ struct Wav {
   float at(int64_t frame, int channel) const { return samples[static_cast<size_t>(frame * channels + channel)]; }
 };
 
-std::string readText(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 class DrumrenderTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -63,26 +43,7 @@ class DrumrenderTest : public testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  RunResult run(const std::vector<std::string>& args) {
-    std::string command = quote(DRUMRENDER_PATH);
-    for (const std::string& arg : args) {
-      command += ' ';
-      command += quote(arg);
-    }
-    const fs::path out = dir / "stdout.txt";
-    const fs::path err = dir / "stderr.txt";
-    command += " >";
-    command += quote(out.string());
-    command += " 2>";
-    command += quote(err.string());
-    const int status = std::system(command.c_str());
-    RunResult result;
-    result.exited = WIFEXITED(status);
-    result.exitCode = result.exited ? WEXITSTATUS(status) : -1;
-    result.out = readText(out);
-    result.err = readText(err);
-    return result;
-  }
+  RunResult run(const std::vector<std::string>& args) { return runTool(DRUMRENDER_PATH, args, dir); }
 
   // Runs drumrender expecting success, and reads the WAV it wrote.
   Wav render(std::vector<std::string> args, const std::string& name) {

@@ -1,0 +1,94 @@
+// vstinfo as a user runs it: what it prints of the built plug-ins and of a
+// third-party one, the program list the demo script reads, and its errors.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ToolRun.h"
+
+namespace plugin_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class VstinfoTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::path(testing::TempDir()) / ("vstinfo-" + std::to_string(::getpid()) + "-" +
+                                          testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  RunResult run(const std::vector<std::string>& args) { return runTool(VSTINFO_PATH, args, dir); }
+
+  fs::path dir;
+};
+
+TEST_F(VstinfoTest, PrintsWhatAHostSeesOfEachPlugIn) {
+  struct InfoCase {
+    const char* plugin;
+    std::vector<const char*> lines;
+  };
+  const InfoCase cases[] = {
+      {TROMMEX_PATH,
+       {"Name:           BRAKKUM\n", "Vendor:         Grumvald Global Entertainment\n",
+        "Unique ID:      0x0053696E '.Sin'\n", "Flags:          0x00000130 (CanReplacing ProgramChunks IsSynth)\n",
+        "Inputs:         0\n", "Outputs:        2\n", "Programs:       1 (current 0)\n", "    0  Default\n",
+        "Parameters:     112\n", "     13  Note      Ynk       36        0.365       yes\n",
+        "      5  Filter    Ynk       0         0           no\n", "Chunk:          bank 448 bytes, preset 448 bytes\n",
+        "  receiveVstMidiEvent     1  yes\n", "  sendVstEvents          -1  no\n"}},
+      {TROMMEX_FIXED_PATH,
+       {"Parameters:     104\n", "     13  Pitch     Ynk       27        0.27        yes\n",
+        "Chunk:          bank 416 bytes, preset 416 bytes\n"}},
+      {"/usr/lib/vst/ZamAutoSat-vst.so",
+       {"Plug-in:        /usr/lib/vst/ZamAutoSat-vst.so (entry main)\n", "Name:           ZamAutoSat\n",
+        "Category:       1 (effect)\n", "Parameters:     0\n", "Chunk:          none (parameters only)\n"}},
+  };
+  for (const InfoCase& c : cases) {
+    const RunResult result = run({c.plugin});
+    ASSERT_EQ(result.exitCode, 0) << c.plugin << ": " << result.err;
+    for (const char* line : c.lines) EXPECT_NE(result.out.find(line), std::string::npos) << c.plugin << ": " << line;
+  }
+}
+
+TEST_F(VstinfoTest, ProgramsOptionListsOneNamePerLine) {
+  struct ProgramsCase {
+    const char* plugin;
+    const char* names;
+  };
+  for (const ProgramsCase& c :
+       {ProgramsCase{TROMMEX_PATH, "Default\n"}, ProgramsCase{BRAKKUM2_PATH, "Soft\nDeep\nGoa\nDEFAULT\n"}}) {
+    const RunResult result = run({"--programs", c.plugin});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, c.names) << c.plugin;
+  }
+}
+
+TEST_F(VstinfoTest, RefusesWhatIsNoPlugIn) {
+  struct RefusalCase {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* message;
+  };
+  const RefusalCase cases[] = {
+      {{"/nonexistent/Trommex.so"}, 1, "no such file"},
+      {{NOT_A_PLUGIN_PATH}, 1, "not a VST 2.4 plug-in"},
+      {{NULL_EFFECT_PATH}, 1, "returned no effect"},
+      {{}, 2, "usage: vstinfo"},
+      {{"--verbose", TROMMEX_PATH}, 2, "unknown option --verbose"},
+  };
+  for (const RefusalCase& c : cases) {
+    const RunResult result = run(c.args);
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.message;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+}  // namespace
+}  // namespace plugin_test
