@@ -372,7 +372,8 @@ class DawTest:
         """The values Ardour reports for the changed parameters."""
         got = [(int(f[1]), float(f[2])) for f in findings if f[0] == key]
         want = [(index, float32(value)) for index, value in self.expect["changes"]]
-        check([g[0] for g in got] == [w[0] for w in want] and all(abs(g[1] - w[1]) < 1e-8 for g, w in zip(got, want)),
+        check([g[0] for g in got] == [w[0] for w in want]
+              and all(abs(g[1] - w[1]) < 1e-8 for g, w in zip(got, want)),
               f"Ardour's parameter values ({key}): {got}, expected {want}")
 
     def render_reference(self, name, settings):
@@ -423,7 +424,8 @@ class DawTest:
             settings += ["--set", f"{index}={value!r}"]
         default_wav, default_chunk = self.render_reference("default", [])
         changed_wav, changed_chunk = self.render_reference("changed", settings)
-        exports = {name: os.path.join(self.export_dir, name + ".wav") for name in ("default", "changed", "restored", "restored-chunk")}
+        exports = {name: os.path.join(self.export_dir, name + ".wav")
+                   for name in ("default", "changed", "restored", "restored-chunk")}
 
         findings = self.run_ardour("create", "default", keep="session-created")
         self.check_identity(findings)
