@@ -32,10 +32,12 @@ struct Shipped {
   const char* name;
   const char* twin;  // the x86-64 .so
   bool hasPrograms;
+  size_t editorBitmaps;  // bitmaps its editor loads from the library's resources
 };
 
-const Shipped kShipped[] = {
-    {"Trommex", TROMMEX_SO, false}, {"TrommexFixed", TROMMEX_FIXED_SO, false}, {"Brakkum2", BRAKKUM2_SO, true}};
+const Shipped kShipped[] = {{"Trommex", TROMMEX_SO, false, 0},
+                            {"TrommexFixed", TROMMEX_FIXED_SO, false, 0},
+                            {"Brakkum2", BRAKKUM2_SO, true, 4}};
 
 std::string dllPath(const Shipped& s) {
   return std::string(WINDOWS_X86_DIR) + "/" + s.name + ".dll";
@@ -275,6 +277,9 @@ TEST_P(ShippedDllTest, HandsOutTheSameChunks) {
 }
 
 TEST_P(ShippedDllTest, SurvivesCloseAndUnloadWithNothingLeft) {
+  if (plugin->record().flags & effFlagsHasEditor) {
+    EXPECT_EQ(loader->windowsUi().liveObjects(), GetParam().editorBitmaps);
+  }
   startBoth(48000.0f, 256);
   std::vector<float> left(256), right(256);
   float* outputs[2] = {left.data(), right.data()};
