@@ -21,6 +21,8 @@ DrumEngine::DrumEngine(double sampleRate) : sampleRate(sampleRate) {
     voices[static_cast<size_t>(i)] = std::make_unique<DrumVoice>(params + i * kSlotsPerVoice, this->sampleRate, noise);
     voices[static_cast<size_t>(i)]->selectFilter();
   }
+  lanes = std::make_unique<DrumLaneRenderer>(voices, noise);
+  lanes->reserve(kDefaultReservedFrames);
 }
 
 DrumEngine::~DrumEngine() { delete[] params; }
@@ -52,5 +54,17 @@ void DrumEngine::noteOn(int note, int32_t delay, float velocity) {
 }
 
 void DrumEngine::renderBlock(float* out0, float* out1, int32_t n) {
+  if (!lanes->render(out0, out1, n)) renderVoices(out0, out1, n);
+}
+
+void DrumEngine::renderVoices(float* out0, float* out1, int32_t n) {
   for (auto& v : voices) v->render(out0, out1, n);
+}
+
+bool DrumEngine::reserveFrames(int32_t frames) {
+  return lanes->reserve(frames);
+}
+
+int32_t DrumEngine::reservedFrames() const {
+  return lanes->capacity();
 }

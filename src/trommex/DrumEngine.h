@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "DrumLaneRenderer.h"
 #include "DrumVoice.h"
 #include "NoiseGenerator.h"
 #include "TrommexConfig.h"
@@ -24,8 +25,19 @@ class DrumEngine {
   /// Starts every voice that answers `note` at frame `delay`.
   void noteOn(int note, int32_t delay, float velocity);
 
-  /// Adds every voice into the two buffers, voices 1 to 8 in order.
+  /// Adds every voice into the two buffers, voices 1 to 8 in order. The
+  /// voices run side by side in vector lanes; a block longer than the room
+  /// reserved renders voice by voice, with the same result.
   void renderBlock(float* out0, float* out1, int32_t n);
+  /// The same, always voice by voice (DrumVoice::render on voices 1 to 8).
+  void renderVoices(float* out0, float* out1, int32_t n);
+
+  /// Makes room for side-by-side rendering of blocks up to `frames` long.
+  /// Allocates: call it before audio runs. False without the memory.
+  bool reserveFrames(int32_t frames);
+  int32_t reservedFrames() const;
+  /// Room the engine reserves when it is created.
+  static constexpr int32_t kDefaultReservedFrames = 1024;
 
   float* params = nullptr;
   double sampleRate;
@@ -37,4 +49,5 @@ class DrumEngine {
  private:
   NoiseGenerator noise;
   std::array<std::unique_ptr<DrumVoice>, trommex::kNumVoices> voices;
+  std::unique_ptr<DrumLaneRenderer> lanes;
 };

@@ -58,25 +58,31 @@ float DrumVoice::filterOutput() const {
   }
 }
 
-void DrumVoice::render(float* out0, float* out1, int32_t n) {
-  if (!active) return;
+DrumVoice::BlockConstants DrumVoice::blockConstants() const {
+  const float k = static_cast<float>(64.0 / loadRelaxed(sampleRate));
+  const float cut = param(kCut);
+  const float res = param(kRes);
+  return {decayFactor(param(kModRate), k), decayFactor(param(kToneRelease), k), decayFactor(param(kNoiseRelease), k),
+          cut * cut, 1.0f - (1.0f - (res - 1.0f) * (res - 1.0f))};
+}
+
+int32_t DrumVoice::beginBlock(int32_t n) {
+  if (!active) return -1;
   if (pending && startDelay - n > 0) {
     startDelay -= n;
-    return;
+    return -1;
   }
   pending = false;
+  return startDelay;
+}
 
-  // Block constants.
-  const float k = static_cast<float>(64.0 / loadRelaxed(sampleRate));
-  const float dm = decayFactor(param(kModRate), k);
-  const float dt = decayFactor(param(kToneRelease), k);
-  const float dn = decayFactor(param(kNoiseRelease), k);
-  const float cut = param(kCut);
-  const float f = cut * cut;
-  const float res = param(kRes);
-  const float q = 1.0f - (1.0f - (res - 1.0f) * (res - 1.0f));
+void DrumVoice::render(float* out0, float* out1, int32_t n) {
+  const int32_t first = beginBlock(n);
+  if (first < 0) return;
+  const BlockConstants c = blockConstants();
+  const float dm = c.dm, dt = c.dt, dn = c.dn, f = c.f, q = c.q;
 
-  for (int32_t i = startDelay; i < n; ++i) {
+  for (int32_t i = first; i < n; ++i) {
     // Pitch sweep, once per frame.
     modEnv = modEnv * dm;
     const float w = modEnv * modEnv + pitchStep;
@@ -122,6 +128,10 @@ void DrumVoice::render(float* out0, float* out1, int32_t n) {
       out1[i] += (1.0f - pan) * v;
     }
   }
+  endBlock();
+}
+
+void DrumVoice::endBlock() {
   startDelay = 0;
 
   // An envelope gone NaN or infinite (values far out of range) ends the

@@ -27,6 +27,22 @@ class DrumVoice {
   /// Adds the voice into both buffers for one block of n frames.
   void render(float* out0, float* out1, int32_t n);
 
+  /// The constants of one block, from the voice's current values.
+  struct BlockConstants {
+    float dm;  // pitch-sweep decay, per frame
+    float dt;  // tone decay, per half-step
+    float dn;  // noise decay, per half-step
+    float f;   // filter frequency coefficient
+    float q;   // filter damping and input gain
+  };
+  BlockConstants blockConstants() const;
+  /// Opens a block of n frames: the first frame the voice renders in it, or
+  /// -1 when it renders nothing (silent, or still waiting for its start).
+  int32_t beginBlock(int32_t n);
+  /// Closes a rendered block: later blocks render from frame 0, and a voice
+  /// whose envelopes have decayed falls silent.
+  void endBlock();
+
   bool isActive() const { return active; }
   bool isPending() const { return pending; }
   int32_t getStartDelay() const { return startDelay; }
@@ -41,6 +57,9 @@ class DrumVoice {
  private:
   float param(int slot) const;
   float filterOutput() const;
+
+  // Renders all eight voices of an engine side by side, on their own state.
+  friend class DrumLaneRenderer;
 
   bool active = false;
   bool pending = false;
