@@ -222,8 +222,11 @@ bool Drum2Plugin::getProgramNameIndexed(VstInt32 /*category*/, VstInt32 index, c
 VstInt32 Drum2Plugin::processEvents(VstEvents* events) {
   if (!events) return 1;
   bool noteStarted = false;
+  // The record declares two entries and holds numEvents: index the list
+  // through a pointer, not the declared array.
+  VstEvent* const* list = events->events;
   for (VstInt32 i = 0; i < events->numEvents; ++i) {
-    const VstEvent* event = events->events[i];
+    const VstEvent* event = list[i];
     if (!event || event->type != kVstMidiType) continue;
     const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
     const int status = static_cast<unsigned char>(midi->midiData[0]) & 0xF0;
@@ -236,7 +239,7 @@ VstInt32 Drum2Plugin::processEvents(VstEvents* events) {
   }
   // Values far out of range can drive NaN or infinity into the reverb,
   // where it would circulate for good: a new note starts from a clean one.
-  if (noteStarted && !engine->getReverb().holdsOnlyFiniteValues()) engine->getReverb().clearBuffers();
+  if (noteStarted && engine->getReverb().holdsRunawayValues()) engine->getReverb().clearBuffers();
   return 1;
 }
 

@@ -6,6 +6,18 @@
 
 using namespace brakkum2;
 
+namespace {
+
+// No filter state comes near this while the values are in range; NaN,
+// infinity or a state beyond it is the mark of values far out of range.
+constexpr float kRunawayLevel = 18446744073709551616.0f;  // 2^64
+
+bool runaway(float state) {
+  return !(std::fabs(state) < kRunawayLevel);
+}
+
+}  // namespace
+
 Drum2Voice::Drum2Voice(float* params, const double& sampleRate, NoiseGenerator& noise)
     : params(params), sampleRate(sampleRate), noise(noise) {}
 
@@ -37,9 +49,9 @@ void Drum2Voice::trigger(int32_t delay, float velocity) {
   startDelay = delay < 0 ? 0 : delay;
   pending = true;
   active = true;
-  // Values far out of range may have driven the filter to NaN or infinity,
-  // which it would otherwise carry into every later note.
-  if (!std::isfinite(lowOut) || !std::isfinite(highOut) || !std::isfinite(bandOut)) lowOut = highOut = bandOut = 0.0f;
+  // Values far out of range may have driven the filter to NaN, infinity or
+  // near it, which it would otherwise carry into every later note.
+  if (runaway(lowOut) || runaway(highOut) || runaway(bandOut)) lowOut = highOut = bandOut = 0.0f;
   oscX = 0.99f * velocity;
   oscY = 0.0f;
   toneEnv = velocity;

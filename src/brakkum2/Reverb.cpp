@@ -1,7 +1,6 @@
 #include "Reverb.h"
 
 #include <bit>
-#include <cmath>
 
 using namespace reverbtuning;
 
@@ -48,15 +47,18 @@ void Reverb::clearBuffers() {
     for (auto& allpass : side) allpass.clear();
 }
 
-bool Reverb::holdsOnlyFiniteValues() const {
-  // Exponent bits all set is NaN or infinity; the test on the bits runs
-  // without branches over the whole block.
-  uint32_t nonFinite = 0;
+bool Reverb::holdsRunawayValues() const {
+  // An exponent field of 191 or more is a magnitude of 2^64 or more, NaN or
+  // infinity; the test on the bits runs without branches over the block.
+  constexpr uint32_t kExponent = 0x7F800000u;
+  constexpr uint32_t kRunaway = (127u + 64u) << 23;
+  uint32_t runaway = 0;
   for (float value : delayMemory)
-    nonFinite |= static_cast<uint32_t>((std::bit_cast<uint32_t>(value) & 0x7F800000u) == 0x7F800000u);
+    runaway |= static_cast<uint32_t>((std::bit_cast<uint32_t>(value) & kExponent) >= kRunaway);
   for (const auto& side : combs)
-    for (const auto& comb : side) nonFinite |= static_cast<uint32_t>(!std::isfinite(comb.getLowpassState()));
-  return nonFinite == 0;
+    for (const auto& comb : side)
+      runaway |= static_cast<uint32_t>((std::bit_cast<uint32_t>(comb.getLowpassState()) & kExponent) >= kRunaway);
+  return runaway != 0;
 }
 
 void Reverb::processBlock(const float* in0, const float* in1, float* out0, float* out1, int32_t n, int32_t stride) {

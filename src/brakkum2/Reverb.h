@@ -41,9 +41,10 @@ class Reverb {
   /// Zeroes every comb and allpass delay line.
   void clearBuffers();
 
-  /// False once NaN or infinity has got into a delay line or a low-pass
-  /// state, from where it would never leave.
-  bool holdsOnlyFiniteValues() const;
+  /// True once NaN, infinity or a value of 2^64 or more (which the sum of
+  /// the combs may carry over the float range) has got into a delay line or
+  /// a low-pass state, from where it would never leave.
+  bool holdsRunawayValues() const;
 
   float getInputGain() const { return inputGain; }
   float getWetSame() const { return wetSame; }

@@ -153,8 +153,11 @@ bool DrumPlugin::canParameterBeAutomated(VstInt32 index) {
 
 VstInt32 DrumPlugin::processEvents(VstEvents* events) {
   if (!events) return 1;
+  // The record declares two entries and holds numEvents: index the list
+  // through a pointer, not the declared array.
+  VstEvent* const* list = events->events;
   for (VstInt32 i = 0; i < events->numEvents; ++i) {
-    const VstEvent* event = events->events[i];
+    const VstEvent* event = list[i];
     if (!event || event->type != kVstMidiType) continue;
     const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
     const int status = static_cast<unsigned char>(midi->midiData[0]) & 0xF0;

@@ -6,6 +6,18 @@
 
 using namespace trommex;
 
+namespace {
+
+// No filter state comes near this while the values are in range; NaN,
+// infinity or a state beyond it is the mark of values far out of range.
+constexpr float kRunawayLevel = 18446744073709551616.0f;  // 2^64
+
+bool runaway(float state) {
+  return !(std::fabs(state) < kRunawayLevel);
+}
+
+}  // namespace
+
 DrumVoice::DrumVoice(float* params, const double& sampleRate, NoiseGenerator& noise)
     : params(params), sampleRate(sampleRate), noise(noise) {}
 
@@ -28,9 +40,9 @@ void DrumVoice::trigger(int32_t delay, float velocity) {
   startDelay = delay < 0 ? 0 : delay;
   pending = true;
   active = true;
-  // Values far out of range may have driven the filter to NaN or infinity,
-  // which it would otherwise carry into every later note.
-  if (!std::isfinite(lowOut) || !std::isfinite(highOut) || !std::isfinite(bandOut) || !std::isfinite(notchOut))
+  // Values far out of range may have driven the filter to NaN, infinity or
+  // near it, which it would otherwise carry into every later note.
+  if (runaway(lowOut) || runaway(highOut) || runaway(bandOut) || runaway(notchOut))
     lowOut = highOut = bandOut = notchOut = 0.0f;
   oscX = velocity * 0.99f;
   oscY = 0.0f;

@@ -108,25 +108,37 @@ TEST_P(BadValueTest, ChunkHoldingNaNOrInfinityIsRefusedLikeAWrongSize) {
   EXPECT_EQ(host->setChunk(bankBefore, false), plugin.bankBytes);
 }
 
-// Values far out of range drive the filters (and Brakkum2's reverb) to NaN:
-// the voice formulas take them as they are. Once the values are back, the
-// next notes sound clean again.
-TEST_P(BadValueTest, VoicesStartCleanAfterValuesFarOutOfRangeBroughtNaN) {
+// Values far out of range drive the filters (and Brakkum2's reverb) to NaN,
+// or to levels so high the reverb's sums overflow: the voice formulas take
+// them as they are. Once the values are back, the next notes sound at their
+// usual level again.
+TEST_P(BadValueTest, VoicesStartCleanAfterValuesFarOutOfRange) {
   const PluginUnderTest& plugin = GetParam();
-  auto host = startPlugin(plugin);
-  ASSERT_TRUE(host->isOpen());
-  const std::vector<uint8_t> good = host->getChunk(false);
-  const int voices = static_cast<int>(plugin.voiceNotes.size());
-  for (int v = 0; v < voices; ++v) host->setParameter(v * plugin.slotsPerVoice + plugin.cutoffSlot, 1e20f);
-  const Recording broken = render(*host, 4, kBlock, everyVoice(plugin, 0));
-  ASSERT_TRUE(broken.anyNonFinite()) << "the cutoff did not break the filters, so this shows nothing";
+  struct Case {
+    const char* what;
+    int slot;
+    float value;
+  };
+  const Case cases[] = {{"cutoff 1e20 makes NaN", plugin.cutoffSlot, 1e20f},
+                        {"volume 1e30 makes a deafening reverb", plugin.volumeSlot, 1e30f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto host = startPlugin(plugin);
+    ASSERT_TRUE(host->isOpen());
+    const std::vector<uint8_t> good = host->getChunk(false);
+    const int voices = static_cast<int>(plugin.voiceNotes.size());
+    for (int v = 0; v < voices; ++v) host->setParameter(v * plugin.slotsPerVoice + c.slot, c.value);
+    const Recording broken = render(*host, 4, kBlock, everyVoice(plugin, 0));
+    ASSERT_TRUE(broken.anyNonFinite() || broken.peak() > 1e20f) << "nothing went wrong, so this shows nothing";
 
-  ASSERT_EQ(host->setChunk(good, false), plugin.bankBytes);
-  // Long enough for the old notes to decay and any reverb tail to come round.
-  render(*host, 2, kBlock);
-  const Recording recovered = render(*host, 200, kBlock, everyVoice(plugin, 10));
-  EXPECT_TRUE(recovered.allFinite());
-  EXPECT_TRUE(recovered.anySound());
+    ASSERT_EQ(host->setChunk(good, false), plugin.bankBytes);
+    render(*host, 2, kBlock);
+    // Long enough for the old notes to decay and any reverb tail to come round.
+    const Recording recovered = render(*host, 200, kBlock, everyVoice(plugin, 10));
+    EXPECT_TRUE(recovered.allFinite());
+    EXPECT_TRUE(recovered.anySound());
+    EXPECT_LT(recovered.peak(), 100.0f);
+  }
 }
 
 TEST_P(BadValueTest, AVoiceWhoseEnvelopeWentInfiniteFallsSilentWithoutANewNote) {

@@ -27,6 +27,7 @@ struct PluginUnderTest {
   int numPrograms;
   int cutoffSlot;                    // filter frequency: its square is the coefficient
   int releaseSlot;                   // tone decay
+  int volumeSlot;                    // the voice's output level
   int filterSlot;                    // filter choice, not automatable
   std::vector<float> filterChoices;  // values that select each filter output
   int noteSlot;                      // -1 where voices answer fixed notes
@@ -35,33 +36,48 @@ struct PluginUnderTest {
 
 inline const std::vector<PluginUnderTest>& allPlugins() {
   static const std::vector<PluginUnderTest> plugins{
-      {"Trommex",
-       TROMMEX_PATH,
-       112,
-       14,
-       448,
-       448,
-       1,
-       6,
-       3,
-       5,
-       {0.0f, 0.1f, 0.2f, 0.3f},
-       13,
-       {36, 39, 42, 46, 40, 45, 44, 42}},
-      {"TrommexFixed",
-       TROMMEX_FIXED_PATH,
-       104,
-       13,
-       416,
-       416,
-       1,
-       6,
-       3,
-       5,
-       {0.0f, 0.1f, 0.2f, 0.3f},
-       -1,
-       {36, 38, 40, 41, 43, 45, 47, 48}},
-      {"Brakkum2", BRAKKUM2_PATH, 84, 14, 1440, 336, 4, 8, 3, 7, {0.0f, 1.0f}, -1, {36, 38, 40, 41, 43, 45}},
+      {.name = "Trommex",
+       .path = TROMMEX_PATH,
+       .numParams = 112,
+       .slotsPerVoice = 14,
+       .bankBytes = 448,
+       .presetBytes = 448,
+       .numPrograms = 1,
+       .cutoffSlot = 6,
+       .releaseSlot = 3,
+       .volumeSlot = 12,
+       .filterSlot = 5,
+       .filterChoices = {0.0f, 0.1f, 0.2f, 0.3f},
+       .noteSlot = 13,
+       .voiceNotes = {36, 39, 42, 46, 40, 45, 44, 42}},
+      {.name = "TrommexFixed",
+       .path = TROMMEX_FIXED_PATH,
+       .numParams = 104,
+       .slotsPerVoice = 13,
+       .bankBytes = 416,
+       .presetBytes = 416,
+       .numPrograms = 1,
+       .cutoffSlot = 6,
+       .releaseSlot = 3,
+       .volumeSlot = 12,
+       .filterSlot = 5,
+       .filterChoices = {0.0f, 0.1f, 0.2f, 0.3f},
+       .noteSlot = -1,
+       .voiceNotes = {36, 38, 40, 41, 43, 45, 47, 48}},
+      {.name = "Brakkum2",
+       .path = BRAKKUM2_PATH,
+       .numParams = 84,
+       .slotsPerVoice = 14,
+       .bankBytes = 1440,
+       .presetBytes = 336,
+       .numPrograms = 4,
+       .cutoffSlot = 8,
+       .releaseSlot = 3,
+       .volumeSlot = 13,
+       .filterSlot = 7,
+       .filterChoices = {0.0f, 1.0f},
+       .noteSlot = -1,
+       .voiceNotes = {36, 38, 40, 41, 43, 45}},
   };
   return plugins;
 }
@@ -122,6 +138,11 @@ struct Recording {
     return true;
   }
   bool anyNonFinite() const { return !allFinite(); }
+  float peak() const {
+    float most = 0.0f;
+    for (float s : samples) most = std::fabs(s) > most ? std::fabs(s) : most;
+    return most;
+  }
   bool anySound() const {
     for (float s : samples)
       if (s != 0.0f) return true;
