@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -202,9 +203,7 @@ class ProgressBar {
   bool shown = false;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   Options options;
   bool help = false;
   if (const std::string problem = parseOptions(argc, argv, options, help); !problem.empty()) {
@@ -311,4 +310,17 @@ int main(int argc, char** argv) {
               options.bitsText.c_str(), options.format == WavWriter::SampleFormat::float32 ? "" : "-bit", peak,
               decibels(peak).c_str(), rms, decibels(rms).c_str(), clipped.c_str());
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A plug-in run through the emulator reports what it cannot do as an
+  // exception; it ends the program with a message, not an abort.
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", "drumrender", e.what());
+    return 1;
+  }
 }

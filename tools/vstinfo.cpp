@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "PluginHost.h"
@@ -116,9 +117,7 @@ int usage(FILE* out) {
   return out == stdout ? 0 : 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   bool programsOnly = false;
   std::string path;
   for (int i = 1; i < argc; ++i) {
@@ -197,4 +196,17 @@ int main(int argc, char** argv) {
   }
   host.close();
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A plug-in run through the emulator reports what it cannot do as an
+  // exception; it ends the program with a message, not an abort.
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", "vstinfo", e.what());
+    return 1;
+  }
 }

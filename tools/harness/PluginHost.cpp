@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -44,7 +45,12 @@ PluginHost::PluginHost() {
 }
 
 PluginHost::~PluginHost() {
-  unload();
+  // A bridged plug-in that fails inside effClose throws; a destructor must not.
+  try {
+    unload();
+  } catch (const std::exception&) {
+    pluginLibrary.unload();
+  }
 }
 
 LoadStatus PluginHost::load(const std::string& path, const char* entryName) {
@@ -57,7 +63,16 @@ LoadStatus PluginHost::load(const std::string& path, const char* entryName) {
   }
   PluginHost* previous = loadingHost;
   loadingHost = this;
-  AEffect* created = pluginLibrary.entry()(hostCallback);
+  AEffect* created = nullptr;
+  try {
+    created = pluginLibrary.entry()(hostCallback);
+  } catch (const std::exception& e) {
+    // Only a bridged (emulated) library reports a failure this way.
+    loadingHost = previous;
+    lastError = path + ": the plug-in failed while starting (" + e.what() + ")";
+    pluginLibrary.unload();
+    return LoadStatus::notLoadable;
+  }
   loadingHost = previous;
   if (!created) {
     lastError = path + ": the plug-in's " + pluginLibrary.entryName() + " returned no effect";
