@@ -26,9 +26,13 @@ void holdEnvelopes(DrumEngine& engine, int voice) {
   }
 }
 
-void renderRun(benchmark::State& state, int sounding) {
+// wide: the eight-lane kernel (AVX) where the processor has it; else the
+// four-lane one every x86 processor runs (SSE2). oneByOne: voice by voice,
+// the plain form the lanes are held to.
+void renderRun(benchmark::State& state, int sounding, bool wide = true, bool oneByOne = false) {
   const int block = static_cast<int>(state.range(0));
   DrumEngine engine(kRate);
+  engine.useWideLanes(wide);
   engine.parameterUpdated(100);
   for (int v = 0; v < sounding; ++v) {
     holdEnvelopes(engine, v);
@@ -41,7 +45,10 @@ void renderRun(benchmark::State& state, int sounding) {
       // The plug-in zeroes its outputs before the engine adds into them.
       std::memset(left.data(), 0, sizeof(float) * left.size());
       std::memset(right.data(), 0, sizeof(float) * right.size());
-      engine.renderBlock(left.data(), right.data(), block);
+      if (oneByOne)
+        engine.renderVoices(left.data(), right.data(), block);
+      else
+        engine.renderBlock(left.data(), right.data(), block);
       benchmark::DoNotOptimize(left.data());
       benchmark::DoNotOptimize(right.data());
     }
@@ -63,9 +70,18 @@ void Idle(benchmark::State& state) {
   renderRun(state, 0);
 }
 
+void AllVoicesFourLanes(benchmark::State& state) {
+  renderRun(state, kNumVoices, false);
+}
+void AllVoicesOneByOne(benchmark::State& state) {
+  renderRun(state, kNumVoices, true, true);
+}
+
 BENCHMARK(OneVoice)->Arg(32)->Arg(128)->Arg(512);
 BENCHMARK(AllVoices)->Arg(32)->Arg(128)->Arg(512);
 BENCHMARK(Idle)->Arg(32)->Arg(128)->Arg(512);
+BENCHMARK(AllVoicesFourLanes)->Arg(32)->Arg(128)->Arg(512);
+BENCHMARK(AllVoicesOneByOne)->Arg(512);
 
 }  // namespace
 

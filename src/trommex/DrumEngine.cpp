@@ -68,3 +68,11 @@ bool DrumEngine::reserveFrames(int32_t frames) {
 int32_t DrumEngine::reservedFrames() const {
   return lanes->capacity();
 }
+
+void DrumEngine::useWideLanes(bool wide) {
+  lanes->useWideKernel(wide);
+}
+
+bool DrumEngine::usesWideLanes() const {
+  return lanes->usesWideKernel();
+}

@@ -38,6 +38,10 @@ class DrumEngine {
   int32_t reservedFrames() const;
   /// Room the engine reserves when it is created.
   static constexpr int32_t kDefaultReservedFrames = 1024;
+  /// Eight lanes at a time (AVX) where the processor has it, else four
+  /// (SSE2); both give the same bits. Tests and benchmarks try both.
+  void useWideLanes(bool wide);
+  bool usesWideLanes() const;
 
   float* params = nullptr;
   double sampleRate;

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "DrumVoice.h"
+#include "LaneJob.h"
 #include "NoiseStream.h"
 #include "TrommexConfig.h"
 
@@ -34,18 +35,25 @@ class DrumLaneRenderer {
   /// touched nothing, when n is larger than capacity().
   bool render(float* out0, float* out1, int32_t n);
 
+  /// Eight lanes at a time (AVX) where the processor has it, else four at a
+  /// time (SSE2); both give the same bits. Tests choose the narrow one too.
+  void useWideKernel(bool wide);
+  bool usesWideKernel() const;
+
   /// Frames of one pass of the lane loop: the lanes' terms for that many
   /// frames wait in a small buffer before they are summed into the outputs.
   static constexpr int32_t kChunk = 64;
-  /// Terms per frame and lane: pan v and (1 - pan) v of both half-steps.
-  static constexpr int kTerms = 4;
 
  private:
+  void addTerms(float* out0, float* out1, int32_t chunkStart, int32_t chunkEnd, const int* order, int rendering);
+
   Voices& voices;
   NoiseStream stream;
+  void (*kernel)(LaneJob&);
   int32_t maxFrames = 0;
   // Noise states read by lanes that render nothing yet: all zero.
   std::unique_ptr<uint32_t[]> silentStates;
-  // terms[frame][term][lane] of one chunk.
-  float terms[kChunk][kTerms][trommex::kNumVoices];
+  // terms[frame][term][lane] of one chunk: Pan v and (1 - Pan) v of both
+  // half-steps.
+  float terms[kChunk][LaneJob::kTerms][LaneJob::kLanes];
 };

@@ -41,8 +41,12 @@ const uint32_t* NoiseStream::take(int32_t count) {
       tail -= head;
       head = 0;
     }
+    // Local copies: stores through `out` could otherwise be the members.
     uint32_t* out = buffer.get() + tail;
-    for (int32_t k = 0; k < missing; ++k) *out++ = step(before, last);
+    uint32_t b = before, l = last;
+    for (int32_t k = 0; k < missing; ++k) *out++ = step(b, l);
+    before = b;
+    last = l;
     tail += missing;
   }
   // Keep room after the window for a whole block drawn ahead.

@@ -30,25 +30,13 @@ class NoiseStream {
   const uint32_t* take(int32_t count);
 
   /// Drawing ahead inside a render loop: after a take, up to `room` more
-  /// states go to `out`; `finishAhead` then keeps them for the next take.
+  /// states go to `out`, continuing from `last` (and `before`, the state
+  /// before it); `finishAhead` then keeps them for the next take.
   struct Ahead {
     uint32_t* out;
     int32_t room;
-    uint32_t before;  // the state before `last`
-    uint32_t last;    // the latest state drawn
-
-    /// Draws up to `count` states (fewer once the room is used up).
-    void draw(int32_t count) {
-      if (count > room) count = room;
-      room -= count;
-      int32_t k = 0;
-      for (; k + 2 <= count; k += 2) {
-        out[0] = step(before, last);
-        out[1] = step(before, last);
-        out += 2;
-      }
-      if (k < count) *out++ = step(before, last);
-    }
+    uint32_t before;
+    uint32_t last;
   };
   /// Room for up to `wanted` states ahead.
   Ahead beginAhead(int32_t wanted);

@@ -40,8 +40,10 @@ class Dice {
 };
 
 // Voice values that keep notes short enough to end inside a run, on every
-// filter output, with crush, pan and levels across their range.
-void randomVoices(float* params, Dice& dice) {
+// filter output, with crush, pan and levels across their range. The kernels
+// take shortcuts when no lane crushes (style bit 1) or every lane listens to
+// the low- or high-pass output (style bit 2).
+void randomVoices(float* params, Dice& dice, int style) {
   for (int v = 0; v < kNumVoices; ++v) {
     float* p = params + v * kSlotsPerVoice;
     p[kPitch] = 0.05f + 0.4f * dice.unit();
@@ -57,14 +59,34 @@ void randomVoices(float* params, Dice& dice) {
     p[kPan] = dice.unit();
     p[kCrush] = dice.below(3) == 0 ? 0.0f : dice.unit();
     p[kOutVol] = dice.unit();
+    if (style & 1) p[kCrush] = 0.0f;
+    if (style & 2) p[kFilter] = 0.1f * static_cast<float>(dice.below(2));
   }
 }
 
+// Which lane kernel the side-by-side engine runs: four lanes at a time
+// (SSE2, every processor) or eight (AVX, where the processor has it).
+enum class Kernel { fourLanes, eightLanes };
+
 struct Pair {
-  explicit Pair(double rate) : lanes(rate), plain(rate) {}
+  explicit Pair(double rate, Kernel kernel = Kernel::fourLanes) : lanes(rate), plain(rate) {
+    lanes.useWideLanes(kernel == Kernel::eightLanes);
+  }
   DrumEngine lanes;  // renderBlock: side by side
   DrumEngine plain;  // renderVoices: one voice after another
 };
+
+// The kernels this processor runs.
+std::vector<Kernel> kernels() {
+  DrumEngine probe(44100.0);
+  probe.useWideLanes(true);
+  if (probe.usesWideLanes()) return {Kernel::fourLanes, Kernel::eightLanes};
+  return {Kernel::fourLanes};
+}
+
+std::string nameOf(Kernel kernel) {
+  return kernel == Kernel::eightLanes ? "eight lanes" : "four lanes";
+}
 
 void setBoth(Pair& pair, int index, float value) {
   pair.lanes.params[index] = value;
@@ -101,11 +123,11 @@ void expectSameBlock(Pair& pair, int n, const std::string& where) {
 
 // A run of blocks of one size with notes (start delays inside and beyond the
 // block, retriggers of sounding voices) and value changes between blocks.
-void playRun(int block, uint32_t seed, double rate) {
-  SCOPED_TRACE("blocks of " + std::to_string(block) + ", seed " + std::to_string(seed));
-  Pair pair(rate);
+void playRun(int block, uint32_t seed, double rate, Kernel kernel) {
+  SCOPED_TRACE(nameOf(kernel) + ", blocks of " + std::to_string(block) + ", seed " + std::to_string(seed));
+  Pair pair(rate, kernel);
   Dice dice(seed);
-  randomVoices(pair.lanes.params, dice);
+  randomVoices(pair.lanes.params, dice, static_cast<int>(seed % 4));
   std::copy(pair.lanes.params, pair.lanes.params + kNumParams, pair.plain.params);
   pair.lanes.parameterUpdated(100);
   pair.plain.parameterUpdated(100);
@@ -137,25 +159,27 @@ void playRun(int block, uint32_t seed, double rate) {
 }
 
 TEST(TrommexLanes, EveryBlockSizeMatchesVoiceByVoiceRendering) {
-  for (int block : {1, 7, 128, 4096})
-    for (uint32_t seed : {1u, 2u, 3u}) {
-      playRun(block, seed, 44100.0);
-      if (HasFatalFailure()) return;
-    }
+  for (Kernel kernel : kernels())
+    for (int block : {1, 7, 128, 4096})
+      for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+        playRun(block, seed, 44100.0, kernel);
+        if (HasFatalFailure()) return;
+      }
 }
 
 TEST(TrommexLanes, OtherRatesAndOddBlocks) {
-  for (int block : {2, 3, 33, 100, 1000})
-    for (double rate : {22050.0, 48000.0, 96000.0}) {
-      playRun(block, static_cast<uint32_t>(block * 7 + static_cast<int>(rate)), rate);
-      if (HasFatalFailure()) return;
-    }
+  for (Kernel kernel : kernels())
+    for (int block : {2, 3, 33, 100, 1000})
+      for (double rate : {22050.0, 48000.0, 96000.0}) {
+        playRun(block, static_cast<uint32_t>(block * 7 + static_cast<int>(rate)), rate, kernel);
+        if (HasFatalFailure()) return;
+      }
 }
 
 // Every voice held (decays at 1) and restarted at the same frame, the case
 // the benchmarks time.
-TEST(TrommexLanes, AllVoicesHeldAndRetriggeredTogether) {
-  Pair pair(44100.0);
+void expectHeldVoicesMatch(Kernel kernel) {
+  Pair pair(44100.0, kernel);
   for (int v = 0; v < kNumVoices; ++v)
     for (int slot : {kModRate, kToneRelease, kNoiseRelease}) setBoth(pair, v * kSlotsPerVoice + slot, 1.0f);
   for (int round = 0; round < 6; ++round) {
@@ -165,20 +189,29 @@ TEST(TrommexLanes, AllVoicesHeldAndRetriggeredTogether) {
     }
     for (int b = 0; b < 4; ++b) {
       expectSameBlock(pair, 512, "round " + std::to_string(round) + ", block " + std::to_string(b));
-      if (HasFatalFailure()) return;
+      if (testing::Test::HasFatalFailure()) return;
     }
   }
   for (int v = 0; v < kNumVoices; ++v) EXPECT_TRUE(pair.lanes.voice(v).isActive());
 }
 
+TEST(TrommexLanes, AllVoicesHeldAndRetriggeredTogether) {
+  for (Kernel kernel : kernels()) {
+    SCOPED_TRACE(nameOf(kernel));
+    expectHeldVoicesMatch(kernel);
+    if (HasFatalFailure()) return;
+  }
+}
+
 // Values far outside 0..1 (the crusher's out-of-range lanes, infinities and
 // NaN in the filters) give the same bits both ways too.
-TEST(TrommexLanes, ValuesFarOutOfRange) {
-  Pair pair(44100.0);
+void expectFarOutOfRangeMatch(Kernel kernel, bool crushing) {
+  Pair pair(44100.0, kernel);
   const float values[] = {40.0f, -3.0f, 1e6f, 1e12f, -1e9f, 7.5f};
   Dice dice(99);
   for (int v = 0; v < kNumVoices; ++v) {
-    setBoth(pair, v * kSlotsPerVoice + kCrush, v % 2 ? 1.0f : 0.5f);
+    setBoth(pair, v * kSlotsPerVoice + kCrush, !crushing ? 0.0f : v % 2 ? 1.0f : 0.5f);
+    setBoth(pair, v * kSlotsPerVoice + kFilter, 0.1f * static_cast<float>(v % 4));
     setBoth(pair, v * kSlotsPerVoice + kOutVol, values[dice.below(6)]);
     setBoth(pair, v * kSlotsPerVoice + kToneVol, values[dice.below(6)]);
     setBoth(pair, v * kSlotsPerVoice + kNoiseVol, values[dice.below(6)]);
@@ -190,7 +223,17 @@ TEST(TrommexLanes, ValuesFarOutOfRange) {
   }
   for (int b = 0; b < 40; ++b) {
     expectSameBlock(pair, 64, "block " + std::to_string(b));
-    if (HasFatalFailure()) return;
+    if (testing::Test::HasFatalFailure()) return;
+  }
+}
+
+TEST(TrommexLanes, ValuesFarOutOfRange) {
+  for (Kernel kernel : kernels()) {
+    for (bool crushing : {true, false}) {
+      SCOPED_TRACE(nameOf(kernel) + (crushing ? ", crushing" : ", no crush"));
+      expectFarOutOfRangeMatch(kernel, crushing);
+      if (HasFatalFailure()) return;
+    }
   }
 }
 
