@@ -1,6 +1,8 @@
-// A long host session opens and closes plug-ins over and over, and may drop
-// one handle of a library while an instance from another handle still runs.
-// Neither may cost memory or break the running instance.
+// A long host session opens and closes plug-ins over and over, loads and
+// unloads their libraries, and may drop one handle of a library while an
+// instance from another handle still runs. None of it may cost memory or
+// break the running instance. The libraries are opened with plain dlopen
+// only (the harness keeps what it loads mapped), so unloading is real.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -157,6 +159,32 @@ TEST_P(LifetimeTest, AnInstanceKeepsWorkingWhenAnotherHandleOfItsLibraryIsClosed
   EXPECT_TRUE(running.play(e, 2));
   EXPECT_EQ(dispatch(e, effClose), 1);
   dlclose(second);
+}
+
+TEST_P(LifetimeTest, LoadingAndUnloadingTheLibraryLeavesTheHeapAsItWas) {
+  const PluginUnderTest& plugin = GetParam();
+  // Only this executable's own handles hold the library (nothing here loads
+  // it for good), so the last dlclose really unloads it.
+  ASSERT_EQ(dlopen(plugin.path, RTLD_NOW | RTLD_NOLOAD), nullptr);
+  Session session(plugin);
+  // A host scanning its plug-ins: load, make an instance, play, unload.
+  auto scan = [&] {
+    void* library = dlopen(plugin.path, RTLD_NOW | RTLD_LOCAL);
+    if (!library) return false;
+    auto entry = reinterpret_cast<EntryPoint>(dlsym(library, "VSTPluginMain"));
+    const bool played = entry && session.cycle(entry, true);
+    dlclose(library);
+    void* left = dlopen(plugin.path, RTLD_NOW | RTLD_NOLOAD);
+    if (left) dlclose(left);
+    return played && !left;
+  };
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(scan());
+  const size_t before = heapInUse();
+  int failed = 0;
+  for (int i = 0; i < 50; ++i) failed += scan() ? 0 : 1;
+  const size_t after = heapInUse();
+  EXPECT_EQ(failed, 0);
+  EXPECT_LT(after > before ? after - before : 0, 1024u) << "heap grew from " << before << " to " << after;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPlugins, LifetimeTest, testing::ValuesIn(allPlugins()), pluginName);
