@@ -9,7 +9,9 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export WINEPREFIX=${WINEPREFIX:-$here/build/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# No crash debugger: a program that crashes ends with an error instead of
+# waiting for ever in winedbg.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d}
 export WINEARCH=win64
 wine=/usr/lib/wine/wine64
 server=/usr/lib/wine/wineserver64
@@ -41,7 +43,8 @@ if ! grep -q '^"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
 fi
 
 status=0
-"$wine" "$@" || status=$?
+# A hung program must not stall the whole test run.
+timeout --kill-after=10 ${WINE_RUN_TIMEOUT:-900} "$wine" "$@" || status=$?
 # The desktop and service processes would linger for seconds; end them now,
 # while their display still exists.
 "$server" -k 2>/dev/null || true
