@@ -30,6 +30,9 @@ class AllpassFilter {
   }
 
  private:
+  // The reverb runs its allpasses a stretch of frames at a time, on this state.
+  friend class Reverb;
+
   float feedback = reverbtuning::kAllpassFeedback;
   float* delayLine = nullptr;
   int32_t length = 0;

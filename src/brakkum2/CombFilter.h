@@ -43,6 +43,9 @@ class CombFilter {
   float getDamping() const { return damping; }
 
  private:
+  // The reverb runs its combs side by side in vector lanes, on this state.
+  friend class Reverb;
+
   float feedback = 0.0f;
   float lowpassState = 0.0f;
   float damping = 0.0f;   // d

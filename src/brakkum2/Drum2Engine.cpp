@@ -23,6 +23,7 @@ Drum2Engine::Drum2Engine(double sampleRate, float* params)
     : sampleRate(sampleRate), params(params), reverb(std::make_unique<Reverb>()) {
   for (int i = 0; i < kNumVoices; ++i)
     voices[static_cast<size_t>(i)] = std::make_unique<Drum2Voice>(params + i * kSlotsPerVoice, this->sampleRate, noise);
+  lanes = std::make_unique<Drum2LaneRenderer>(voices, noise);
 }
 
 Drum2Engine::~Drum2Engine() = default;
@@ -54,6 +55,8 @@ void Drum2Engine::noteOn(int note, int32_t delay, float velocity) {
 }
 
 bool Drum2Engine::reserveSendBuffers(int32_t frames) {
+  // Without room for the lanes the voices render one after another.
+  lanes->reserve(frames);
   if (frames <= sendCapacity) return true;
   const auto size = static_cast<size_t>(frames);
   std::unique_ptr<float[]> left(new (std::nothrow) float[size]);
@@ -65,7 +68,23 @@ bool Drum2Engine::reserveSendBuffers(int32_t frames) {
   return true;
 }
 
+void Drum2Engine::useWideLanes(bool wide) {
+  lanes->useWideKernel(wide);
+}
+
+bool Drum2Engine::usesWideLanes() const {
+  return lanes->usesWideKernel();
+}
+
 void Drum2Engine::renderBlock(float* out0, float* out1, int32_t n) {
+  render(out0, out1, n, false);
+}
+
+void Drum2Engine::renderBlockPlain(float* out0, float* out1, int32_t n) {
+  render(out0, out1, n, true);
+}
+
+void Drum2Engine::render(float* out0, float* out1, int32_t n, bool plain) {
   if (n <= 0) return;
   // Normally the buffers were sized when the host announced its block size;
   // only a longer block than announced allocates here. Without the memory
@@ -76,17 +95,27 @@ void Drum2Engine::renderBlock(float* out0, float* out1, int32_t n) {
 
   std::fill_n(out0, n, 0.0f);
   std::fill_n(out1, n, 0.0f);
+  reverb->setSettings(kReverbSettings);
+  reverb->updateSettings();
+
+  // No voice sounding and the reverb's tail died away: the block is silence,
+  // and all the reverb does is move on.
+  bool sounding = false;
+  for (const auto& v : voices) sounding = sounding || v->isActive();
+  if (!plain && wet && !sounding && reverb->skipSilentBlock(n)) return;
+
   if (wet) {
     std::fill_n(send0, n, 0.0f);
     std::fill_n(send1, n, 0.0f);
   }
-
-  for (auto& v : voices) v->render(n, out0, out1, send0, send1);
+  if (plain || !lanes->render(n, out0, out1, send0, send1))
+    for (auto& v : voices) v->render(n, out0, out1, send0, send1);
   if (!wet) return;
 
-  reverb->setSettings(kReverbSettings);
-  reverb->updateSettings();
-  reverb->processBlock(send0, send1, send0, send1, n, 1);
+  if (plain)
+    reverb->processFrames(send0, send1, send0, send1, n, 1);
+  else
+    reverb->processBlock(send0, send1, send0, send1, n, 1);
 
   for (int32_t i = 0; i < n; ++i) {
     out0[i] += send0[i];

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "Brakkum2Config.h"
+#include "Drum2LaneRenderer.h"
 #include "Drum2Voice.h"
 #include "Reverb.h"
 #include "trommex/NoiseGenerator.h"
@@ -36,15 +37,25 @@ class Drum2Engine {
   /// Starts the voice that answers the engine note number (MIDI note - 12).
   void noteOn(int note, int32_t delay, float velocity);
 
-  /// Makes both send buffers hold at least `frames` samples. Called off the
-  /// audio thread when the host announces its block size; false when the
+  /// Makes both send buffers hold at least `frames` samples, and makes room
+  /// for rendering the voices side by side in blocks that long. Called off
+  /// the audio thread when the host announces its block size; false when the
   /// memory could not be had (the old buffers stay).
   bool reserveSendBuffers(int32_t frames);
 
   /// Renders one block: the voices dry into both outputs and into the send
   /// buffers, the reverb on the sends, the wet signal added to the outputs.
-  /// Overwrites the first n samples of both outputs.
+  /// Overwrites the first n samples of both outputs. The voices run side by
+  /// side in vector lanes and the reverb a stretch of frames at a time.
   void renderBlock(float* out0, float* out1, int32_t n);
+  /// The same with the voices one after another (Drum2Voice::render) and
+  /// the reverb frame by frame: the plain form renderBlock is held to.
+  void renderBlockPlain(float* out0, float* out1, int32_t n);
+
+  /// Eight lanes at a time (AVX) where the processor has it, else four
+  /// (SSE2); both give the same bits. Tests and benchmarks try both.
+  void useWideLanes(bool wide);
+  bool usesWideLanes() const;
 
   double sampleRate;
 
@@ -55,6 +66,8 @@ class Drum2Engine {
   int32_t getSendCapacity() const { return sendCapacity; }
 
  private:
+  void render(float* out0, float* out1, int32_t n, bool plain);
+
   float* params;
   NoiseGenerator noise;
   std::array<std::unique_ptr<Drum2Voice>, brakkum2::kNumVoices> voices;
@@ -62,4 +75,5 @@ class Drum2Engine {
   std::unique_ptr<float[]> sendRight;
   int32_t sendCapacity = 0;
   std::unique_ptr<Reverb> reverb;
+  std::unique_ptr<Drum2LaneRenderer> lanes;
 };

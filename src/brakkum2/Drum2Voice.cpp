@@ -91,25 +91,31 @@ float Drum2Voice::halfStep(float w, float dt, float dn, float f, float q, bool f
   return y * param(kVolume);
 }
 
-void Drum2Voice::render(int32_t n, float* out0, float* out1, float* send0, float* send1) {
-  if (!active) return;
+Drum2Voice::BlockConstants Drum2Voice::blockConstants() const {
+  const float k = static_cast<float>(64.0 / loadRelaxed(sampleRate));
+  const float cutoff = param(kCutoff);
+  const float resonance = param(kResonance);
+  return {decayFactor(param(kModRate), k), decayFactor(param(kToneDecay), k), decayFactor(param(kNoiseDecay), k),
+          cutoff * cutoff, 1.0f - (1.0f - (resonance - 1.0f) * (resonance - 1.0f))};
+}
+
+int32_t Drum2Voice::beginBlock(int32_t n) {
+  if (!active) return -1;
   if (pending && startDelay - n > 0) {
     startDelay -= n;
-    return;
+    return -1;
   }
   pending = false;
+  return startDelay;
+}
 
-  // Block constants.
-  const float k = static_cast<float>(64.0 / loadRelaxed(sampleRate));
-  const float dm = decayFactor(param(kModRate), k);
-  const float dt = decayFactor(param(kToneDecay), k);
-  const float dn = decayFactor(param(kNoiseDecay), k);
-  const float cutoff = param(kCutoff);
-  const float f = cutoff * cutoff;
-  const float resonance = param(kResonance);
-  const float q = 1.0f - (1.0f - (resonance - 1.0f) * (resonance - 1.0f));
+void Drum2Voice::render(int32_t n, float* out0, float* out1, float* send0, float* send1) {
+  const int32_t first = beginBlock(n);
+  if (first < 0) return;
+  const BlockConstants c = blockConstants();
+  const float dm = c.dm, dt = c.dt, dn = c.dn, f = c.f, q = c.q;
 
-  for (int32_t i = startDelay; i < n; ++i) {
+  for (int32_t i = first; i < n; ++i) {
     // Pitch sweep, once per frame.
     modEnv = modEnv * dm;
     const float w = modEnv * modEnv + pitchStep;
@@ -128,6 +134,10 @@ void Drum2Voice::render(int32_t n, float* out0, float* out1, float* send0, float
       send1[i] += send * right;
     }
   }
+  endBlock();
+}
+
+void Drum2Voice::endBlock() {
   startDelay = 0;
 
   // An envelope gone NaN or infinite (values far out of range) ends the

@@ -35,6 +35,22 @@ class Drum2Voice {
   /// for one block of n frames.
   void render(int32_t n, float* out0, float* out1, float* send0, float* send1);
 
+  /// The constants of one block, from the voice's current values.
+  struct BlockConstants {
+    float dm;  // pitch-sweep decay, per frame
+    float dt;  // tone decay, per half-step
+    float dn;  // noise decay, per half-step
+    float f;   // filter frequency coefficient
+    float q;   // filter damping and input gain
+  };
+  BlockConstants blockConstants() const;
+  /// Opens a block of n frames: the first frame the voice renders in it, or
+  /// -1 when it renders nothing (silent, or still waiting for its start).
+  int32_t beginBlock(int32_t n);
+  /// Closes a rendered block: later blocks render from frame 0, and a voice
+  /// whose envelopes have decayed falls silent.
+  void endBlock();
+
   bool isActive() const { return active; }
   bool isPending() const { return pending; }
   int32_t getStartDelay() const { return startDelay; }
@@ -54,6 +70,9 @@ class Drum2Voice {
   /// One half-step of oscillator, envelopes, noise, filter and crusher;
   /// returns the half-step's output before pan.
   float halfStep(float w, float dt, float dn, float f, float q, bool first);
+
+  // Renders the six voices of an engine side by side, on their own state.
+  friend class Drum2LaneRenderer;
 
   bool active = false;
   bool pending = false;

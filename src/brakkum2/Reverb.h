@@ -35,8 +35,23 @@ class Reverb {
 
   /// Processes n frames; every pointer advances by `stride` samples per
   /// frame. Each frame reads both inputs before it writes, so the inputs may
-  /// be the outputs.
+  /// be the outputs. With stride 1 the reverb works a stretch of frames at a
+  /// time, each filter's samples side by side in vector lanes, and skips its
+  /// filters while they are silent and fed silence; every output sample has
+  /// the same bits as frame by frame.
   void processBlock(const float* in0, const float* in1, float* out0, float* out1, int32_t n, int32_t stride);
+  /// The same, always frame by frame: the plain form processBlock is held to.
+  void processFrames(const float* in0, const float* in1, float* out0, float* out1, int32_t n, int32_t stride);
+
+  /// True when every delay line and low-pass state is known to hold only
+  /// zeros (or values the filters read as zero): fed zeros, the filters then
+  /// put out +0 and stay as they are.
+  bool isSilent() const { return silent; }
+  /// While silent and fed zeros: moves every filter on by n frames, which is
+  /// all a block of silence does to them, when their output for zero input
+  /// is +0 (the settings' gains are not negative). False, having done
+  /// nothing, otherwise.
+  bool skipSilentBlock(int32_t n);
 
   /// Zeroes every comb and allpass delay line.
   void clearBuffers();
@@ -62,5 +77,20 @@ class Reverb {
   float wetCross = 0.0f;  // the other side's
   std::array<std::array<CombFilter, reverbtuning::kNumCombs>, 2> combs;
   std::array<std::array<AllpassFilter, reverbtuning::kNumAllpasses>, 2> allpasses;
+  /// Frames of one stretch (and of its buffers).
+  static constexpr int32_t kStretch = 64;
+  /// Frames of zero input after which the reverb looks whether its filters
+  /// have gone silent.
+  static constexpr int32_t kSilenceCheckFrames = 8192;
+
+  /// Up to kStretch frames in which no filter's position wraps.
+  void processStretch(const float* in0, const float* in1, float* out0, float* out1, int32_t n);
+  /// Every filter moved on by n frames.
+  void advancePositions(int32_t n);
+  /// Whether every line and low-pass state reads as zero.
+  bool scanForSilence() const;
+
   std::array<float, reverbtuning::kTotalDelayLength> delayMemory{};
+  bool silent = true;
+  int32_t quietFrames = 0;  // zero-input frames since the last look
 };
