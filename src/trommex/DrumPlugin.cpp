@@ -19,6 +19,9 @@ constexpr const char* kSlotNames[14] = {"Pitch",   "Mod Amt", "Mod Rte", "Releas
                                         "Res",     "Release", "Vol",     "Pan",     "Crush", "Vol",    "Note"};
 
 constexpr double kDefaultSampleRate = 44100.0;
+// Blocks up to this long render side by side; a host announcing longer ones
+// gets this much room, and longer blocks render voice by voice.
+constexpr VstInt32 kMaxReservedFrames = 65536;
 
 }  // namespace
 
@@ -58,6 +61,18 @@ void DrumPlugin::editorParameterChanged(VstInt32 /*index*/, float /*value*/) {}
 
 void DrumPlugin::editorRefreshControls() {}
 #endif
+
+void DrumPlugin::resume() {
+  // Switching on is the host's last word before audio: make room for its
+  // blocks here, so the audio thread never allocates.
+  engine->reserveFrames(blockSize < kMaxReservedFrames ? blockSize : kMaxReservedFrames);
+  AudioEffectX::resume();
+}
+
+void DrumPlugin::setBlockSize(VstInt32 size) {
+  blockSize = size;
+  engine->reserveFrames(size < kMaxReservedFrames ? size : kMaxReservedFrames);
+}
 
 void DrumPlugin::setSampleRate(float rate) {
   sampleRate = rate;

@@ -10,6 +10,8 @@ class DrumPlugin : public AudioEffectX {
   explicit DrumPlugin(audioMasterCallback audioMaster);
   ~DrumPlugin() override;
 
+  void resume() override;
+  void setBlockSize(VstInt32 size) override;
   void setSampleRate(float rate) override;
   void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
   void setParameter(VstInt32 index, float value) override;
