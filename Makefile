@@ -3,6 +3,8 @@
 #   make / make dist   build every plug-in for every target into dist/
 #   make test          build everything and run every test
 #   make test-daw      only the test inside a real DAW (headless Ardour)
+#   make fuzz          every fuzzer for FUZZ_TIME seconds (new inputs kept in
+#                      $(BUILD)/fuzz-work/<fuzzer>/corpus, crashes in .../artifacts)
 #   make demo          the main job: render the demo pattern through the plug-ins
 #   make bench         benchmarks of the native build (not part of make test)
 BUILD ?= build
@@ -13,7 +15,21 @@ ROOT := $(abspath .)
 
 CMAKE_COMMON = -DCMAKE_BUILD_TYPE=$(TYPE) -Wno-dev
 
-.PHONY: all dist test test-daw demo bench setup linux-x86_64 linux-x86 windows-x86 windows-x64 clean
+# Checking builds of the native target, each in its own folder: every native
+# test again under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# threaded robustness test under ThreadSanitizer, and the fuzzers (clang).
+ASAN_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+TSAN_FLAGS = -fsanitize=thread
+FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g
+CMAKE_CHECKING = -DCMAKE_BUILD_TYPE=RelWithDebInfo -Wno-dev -DDRUMS_DIST_ROOT=$(ROOT)/$(DIST) \
+  -DDRUMS_I686_DIST=$(ROOT)/$(DIST)/linux-x86
+# Left out of the AddressSanitizer run: valgrind (a second memory checker in
+# the same process) and the DAW (Ardour cannot load sanitized plug-ins).
+ASAN_EXCLUDE = Valgrind|^daw\.
+FUZZ_TIME ?= 60
+
+.PHONY: all dist test test-daw test-checking fuzz demo bench setup linux-x86_64 linux-x86 windows-x86 windows-x64 \
+  linux-x86_64-asan linux-x86_64-tsan linux-x86_64-fuzz clean
 
 all: dist
 
@@ -49,6 +65,43 @@ test: dist
 	ctest --test-dir $(BUILD)/linux-x86_64 --output-on-failure -j $(JOBS)
 	ctest --test-dir $(BUILD)/linux-x86 --output-on-failure -j $(JOBS)
 	WINEPREFIX=$(ROOT)/$(BUILD)/wineprefix ctest --test-dir $(BUILD)/windows-x64 --output-on-failure
+	@$(MAKE) --no-print-directory test-checking
+
+# The sanitizer, thread and short fuzz runs (part of test; needs dist built).
+test-checking: linux-x86_64-asan linux-x86_64-tsan linux-x86_64-fuzz
+	ctest --test-dir $(BUILD)/linux-x86_64-asan -E '$(ASAN_EXCLUDE)' --output-on-failure -j $(JOBS)
+	TSAN_OPTIONS=halt_on_error=1 $(BUILD)/linux-x86_64-tsan/tests/robust/robust_thread_tests
+	ctest --test-dir $(BUILD)/linux-x86_64-fuzz -R '^fuzz\.' --output-on-failure -j $(JOBS)
+
+linux-x86_64-asan:
+	@cmake -S . -B $(BUILD)/linux-x86_64-asan $(CMAKE_CHECKING) -DCMAKE_C_FLAGS="$(ASAN_FLAGS)" \
+	  -DCMAKE_CXX_FLAGS="$(ASAN_FLAGS)" -DDIST_DIR=$(ROOT)/$(BUILD)/linux-x86_64-asan/plugins >/dev/null
+	@cmake --build $(BUILD)/linux-x86_64-asan -j $(JOBS)
+
+# Only the threaded test and what it loads.
+linux-x86_64-tsan:
+	@cmake -S . -B $(BUILD)/linux-x86_64-tsan $(CMAKE_CHECKING) -DCMAKE_C_FLAGS="$(TSAN_FLAGS)" \
+	  -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" -DDIST_DIR=$(ROOT)/$(BUILD)/linux-x86_64-tsan/plugins >/dev/null
+	@cmake --build $(BUILD)/linux-x86_64-tsan -j $(JOBS) --target robust_thread_tests
+
+# Only the fuzzers and the plug-in cores they link.
+linux-x86_64-fuzz:
+	@cmake -S . -B $(BUILD)/linux-x86_64-fuzz $(CMAKE_CHECKING) -DCMAKE_C_COMPILER=clang-14 \
+	  -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" \
+	  -DDRUMS_FUZZ=ON -DDIST_DIR=$(ROOT)/$(BUILD)/linux-x86_64-fuzz/plugins >/dev/null
+	@cmake --build $(BUILD)/linux-x86_64-fuzz -j $(JOBS) --target fuzzers
+
+fuzz: setup
+	@$(MAKE) --no-print-directory linux-x86_64-fuzz
+	@for fuzzer in $(BUILD)/linux-x86_64-fuzz/tests/fuzz/fuzz_*_*; do \
+	  name=$$(basename $$fuzzer); work=$(BUILD)/fuzz-work/$$name; mkdir -p $$work; \
+	  echo "fuzz: $$name, $(FUZZ_TIME) s"; \
+	  if ! tests/fuzz/run-fuzzer.sh $$fuzzer tests/fuzz $$(echo $$name | cut -d_ -f2) $$work \
+	      -max_total_time=$(FUZZ_TIME) > $$work/log 2>&1; then \
+	    tail -40 $$work/log; echo "fuzz: $$name found a failure, input in $$work/artifacts"; exit 1; \
+	  fi; \
+	  grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' $$work/log; \
+	done
 
 test-daw: setup
 	@$(MAKE) --no-print-directory linux-x86_64

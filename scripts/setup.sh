@@ -12,6 +12,7 @@ packages=(
   qemu-user-static gcc-multilib g++-multilib
   libsndfile1-dev libsmf-dev libpng-dev
   valgrind
+  clang-14 libclang-rt-14-dev
   libunicorn-dev
   zam-plugins dpf-plugins-vst dragonfly-reverb-vst
   ardour python3

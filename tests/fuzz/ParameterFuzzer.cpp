@@ -1,7 +1,8 @@
 // Parameter values of every kind (NaN, infinities, denormals, extremes, raw
 // bits) at any index, sample rates of every kind, then notes and blocks. A
 // non-finite value is ignored, a finite one at a parameter index is stored
-// bit for bit, and once the values are sane again the next notes sound finite.
+// bit for bit (zero as either zero), and once the values are sane again the
+// next notes sound finite.
 #include <cstddef>
 #include <cstdint>
 
@@ -40,7 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           if (after != 0) fuzz::fail("a parameter outside the range read other than 0");
         } else if (!std::isfinite(value)) {
           if (after != before) fuzz::fail("a NaN or infinite value was stored");
-        } else if (after != fuzz::bitsOf(value)) {
+        } else if (value != 0.0f ? after != fuzz::bitsOf(value) : fuzz::floatOf(after) != 0.0f) {
+          // Brakkum2 keeps its stored value when the new one compares equal,
+          // so a zero may keep the other zero's sign.
           fuzz::fail("a finite value was not stored bit for bit");
         }
         break;

@@ -60,11 +60,12 @@ TEST_F(PeLoaderTest, LoadsAtItsPreferredBaseAndRunsStartUpAndShutdown) {
   EXPECT_EQ(debugOutput(), (std::vector<std::string>{"constructed", "attach"}));
   expectPositionDependentCodeWorks(loader, m);
 
+  const uint32_t size = m.size;  // the module record goes with the unload
   loader.unload(m);
   EXPECT_EQ(debugOutput(), (std::vector<std::string>{"constructed", "attach", "detach", "destroyed"}));
   EXPECT_EQ(loader.findModule("pebasic.dll"), nullptr);
   EXPECT_EQ(loader.findModule("peordinal.dll"), nullptr) << "the dependency goes with its last user";
-  EXPECT_TRUE(loader.machine().isFree(kBasicBase, m.size));
+  EXPECT_TRUE(loader.machine().isFree(kBasicBase, size));
 }
 
 TEST_F(PeLoaderTest, RelocatesWhenLoadedAwayFromItsBase) {
