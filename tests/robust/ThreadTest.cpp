@@ -59,6 +59,17 @@ TEST_P(ThreadTest, RenderingWhileAnotherThreadEditsParametersProgramsAndChunks) 
   const std::vector<uint8_t> bankB = mapValues(plugin, bankA, false, [](float v) { return 1.0f - v * 0.5f; });
   const std::vector<uint8_t> presetB = mapValues(plugin, chunkOf(e, true), true, [](float v) { return v * 0.75f; });
 
+  // One block of notes before the editing starts: the other thread moves the
+  // per-note build's Note values at random, so later notes may reach no voice.
+  MidiEventList notes(everyVoice(plugin, 5));
+  std::vector<float> left(kBlock), right(kBlock);
+  float* outputs[2] = {left.data(), right.data()};
+  bool sound = false;
+  dispatch(e, effProcessEvents, 0, 0, notes.events());
+  e->processReplacing(e, nullptr, outputs, kBlock);
+  for (int i = 0; i < kBlock; ++i)
+    sound = sound || left[static_cast<size_t>(i)] != 0.0f || right[static_cast<size_t>(i)] != 0.0f;
+
   std::atomic<bool> stop{false};
   std::atomic<int> edits{0};
   std::atomic<int> chunkMismatches{0};
@@ -107,12 +118,8 @@ TEST_P(ThreadTest, RenderingWhileAnotherThreadEditsParametersProgramsAndChunks) 
 
   // The audio thread: notes every few blocks, until both threads have done
   // plenty side by side.
-  MidiEventList notes(everyVoice(plugin, 5));
-  std::vector<float> left(kBlock), right(kBlock);
-  float* outputs[2] = {left.data(), right.data()};
   int blocks = 0;
   int nonFinite = 0;
-  bool sound = false;
   while (blocks < 400 || edits.load(std::memory_order_relaxed) < 2000) {
     if (blocks % 8 == 0) dispatch(e, effProcessEvents, 0, 0, notes.events());
     e->processReplacing(e, nullptr, outputs, kBlock);
