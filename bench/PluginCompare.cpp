@@ -9,7 +9,11 @@
 // in a freshly loaded instance; only the processReplacing calls are timed, on
 // the process's processor clock.
 //
-//   plugin_compare [--seconds S] [--runs N] [--block B]
+//   plugin_compare [--seconds S] [--runs N] [--block B] [--ours DIR] [--no-peers]
+//
+// --ours takes our plug-ins (Trommex.so, TrommexFixed.so, Brakkum2.so and
+// Brakkum2ReverbBench.so) from DIR instead of this build, say an older build
+// to compare with; --no-peers leaves the third-party plug-ins out.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -33,6 +37,8 @@ struct Options {
   double seconds = 60.0;
   int runs = 5;
   int block = 512;
+  std::string ours;  // folder of our plug-ins; empty: this build's
+  bool peers = true;
 };
 
 enum class Kind { ourInstrument, ourReverb, peerInstrument, peerReverb };
@@ -173,6 +179,10 @@ const Subject* findSubject(const std::vector<Subject>& subjects, const std::stri
 bool parseOptions(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--no-peers") {
+      options.peers = false;
+      continue;
+    }
     if (i + 1 >= argc) return false;
     const char* value = argv[++i];
     if (arg == "--seconds")
@@ -181,6 +191,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
       options.runs = std::atoi(value);
     else if (arg == "--block")
       options.block = std::atoi(value);
+    else if (arg == "--ours")
+      options.ours = value;
     else
       return false;
   }
@@ -192,7 +204,7 @@ bool parseOptions(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (!parseOptions(argc, argv, options)) {
-    std::fprintf(stderr, "usage: plugin_compare [--seconds S] [--runs N] [--block B]\n");
+    std::fprintf(stderr, "usage: plugin_compare [--seconds S] [--runs N] [--block B] [--ours DIR] [--no-peers]\n");
     return 2;
   }
 
@@ -209,24 +221,35 @@ int main(int argc, char** argv) {
     s.reference = reference;
     return s;
   };
-  add("Trommex", TROMMEX_PATH, Kind::ourInstrument).perNoteTrommex = true;
-  add("TrommexFixed", TROMMEX_FIXED_PATH, Kind::ourInstrument, fixedNotes);
+  auto ours = [&options](const char* built, const char* file) {
+    return options.ours.empty() ? std::string(built) : options.ours + "/" + file;
+  };
+  const std::string trommex = ours(TROMMEX_PATH, "Trommex.so");
+  const std::string trommexFixed = ours(TROMMEX_FIXED_PATH, "TrommexFixed.so");
+  const std::string brakkum2 = ours(BRAKKUM2_PATH, "Brakkum2.so");
+  add("Trommex", trommex, Kind::ourInstrument).perNoteTrommex = true;
+  add("TrommexFixed", trommexFixed, Kind::ourInstrument, fixedNotes);
+  // One voice only, the same work as a one-voice synth.
+  add("TrommexFixed, one voice", trommexFixed, Kind::ourInstrument, {36});
   for (int program = 0; program < 4; ++program)
-    add("Brakkum2 program " + std::to_string(program + 1), BRAKKUM2_PATH, Kind::ourInstrument, brakkum2Notes).program =
+    add("Brakkum2 program " + std::to_string(program + 1), brakkum2, Kind::ourInstrument, brakkum2Notes).program =
         program;
-  add("Brakkum2 reverb alone", REVERB_EFFECT_PATH, Kind::ourReverb);
-  const std::string vst = "/usr/lib/vst/";
-  const std::string lxvst = "/usr/lib/lxvst/";
-  add("Nekobi (DPF)", vst + "Nekobi-vst.so", Kind::peerInstrument, fixedNotes, "TrommexFixed");
-  add("Kars (DPF)", vst + "Kars-vst.so", Kind::peerInstrument, fixedNotes, "TrommexFixed");
-  add("MaFreeverb (DPF)", vst + "MaFreeverb-vst.so", Kind::peerReverb, {}, "Brakkum2 reverb alone");
-  add("ZamVerb", vst + "ZamVerb-vst.so", Kind::peerReverb, {}, "Brakkum2 reverb alone");
-  for (const char* name : {"DragonflyRoomReverb", "DragonflyPlateReverb", "DragonflyHallReverb"})
-    add(name, lxvst + name + "-vst.so", Kind::peerReverb, {}, "Brakkum2 reverb alone");
+  add("Brakkum2 reverb alone", ours(REVERB_EFFECT_PATH, "Brakkum2ReverbBench.so"), Kind::ourReverb);
+  if (options.peers) {
+    const std::string vst = "/usr/lib/vst/";
+    const std::string lxvst = "/usr/lib/lxvst/";
+    // Nekobi is monophonic: it plays one note at a time.
+    add("Nekobi (DPF)", vst + "Nekobi-vst.so", Kind::peerInstrument, {36}, "TrommexFixed, one voice");
+    add("Kars (DPF)", vst + "Kars-vst.so", Kind::peerInstrument, fixedNotes, "TrommexFixed");
+    add("MaFreeverb (DPF)", vst + "MaFreeverb-vst.so", Kind::peerReverb, {}, "Brakkum2 reverb alone");
+    add("ZamVerb", vst + "ZamVerb-vst.so", Kind::peerReverb, {}, "Brakkum2 reverb alone");
+    for (const char* name : {"DragonflyRoomReverb", "DragonflyPlateReverb", "DragonflyHallReverb"})
+      add(name, lxvst + name + "-vst.so", Kind::peerReverb, {}, "Brakkum2 reverb alone");
+  }
 
   std::vector<float> dryLeft, dryRight;
-  if (!recordDrySignal(BRAKKUM2_PATH, options, dryLeft, dryRight)) {
-    std::fprintf(stderr, "plugin_compare: cannot load %s\n", BRAKKUM2_PATH);
+  if (!recordDrySignal(brakkum2, options, dryLeft, dryRight)) {
+    std::fprintf(stderr, "plugin_compare: cannot load %s\n", brakkum2.c_str());
     return 1;
   }
 

@@ -171,12 +171,19 @@ bool Reverb::skipSilentBlock(int32_t n) {
 }
 
 void Reverb::advancePositions(int32_t n) {
+  // Blocks are mostly shorter than every line: one wrap at most.
+  auto advance = [n](int32_t& position, int32_t length) {
+    if (n < length) {
+      position += n;
+      if (position >= length) position -= length;
+    } else {
+      position = static_cast<int32_t>((static_cast<int64_t>(position) + n) % length);
+    }
+  };
   for (auto& side : combs)
-    for (auto& comb : side)
-      comb.position = static_cast<int32_t>((static_cast<int64_t>(comb.position) + n) % comb.length);
+    for (auto& comb : side) advance(comb.position, comb.length);
   for (auto& side : allpasses)
-    for (auto& allpass : side)
-      allpass.position = static_cast<int32_t>((static_cast<int64_t>(allpass.position) + n) % allpass.length);
+    for (auto& allpass : side) advance(allpass.position, allpass.length);
 }
 
 bool Reverb::scanForSilence() const {

@@ -37,6 +37,10 @@ bool DrumLaneRenderer::render(float* out0, float* out1, int32_t n) {
   // The outputs receive their terms one output at a time: they must not
   // overlap, as the voices' own render would add into them alternately.
   if (n <= 0 || n > maxFrames || (out0 < out1 + n && out1 < out0 + n)) return false;
+  // An idle engine costs one test per voice.
+  bool anyActive = false;
+  for (const auto& voice : voices) anyActive = anyActive || voice->active;
+  if (!anyActive) return true;
 
   int32_t start[kNumVoices];
   int order[kNumVoices];  // the voices that render, in order

@@ -25,6 +25,11 @@ using namespace brakkum2;
 
 namespace {
 
+// "what n", for traces.
+std::string numbered(const std::string& what, int n) {
+  return what + ' ' + std::to_string(n);
+}
+
 bool sameBits(float a, float b) {
   return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
 }
@@ -130,7 +135,7 @@ void expectSameBlock(Pair& pair, int n, const std::string& where) {
 // retriggers), program changes and value changes between blocks, then a
 // stretch of silence long enough for the reverb's tail to die away.
 void playRun(Kernel kernel, int block, uint32_t seed) {
-  SCOPED_TRACE(nameOf(kernel) + ", blocks of " + std::to_string(block) + ", seed " + std::to_string(seed));
+  SCOPED_TRACE(nameOf(kernel) + numbered(", blocks of", block) + numbered(", seed", static_cast<int>(seed)));
   Pair pair(kernel);
   ASSERT_TRUE(pair.fast->reserveSendBuffers(block));
   Dice dice(seed);
@@ -153,7 +158,7 @@ void playRun(Kernel kernel, int block, uint32_t seed) {
                                               : dice.unit();
       pair.set(v * kSlotsPerVoice + slot, value);
     }
-    expectSameBlock(pair, block, "block " + std::to_string(count));
+    expectSameBlock(pair, block, numbered("block", count));
     if (testing::Test::HasFatalFailure()) return;
   }
 }
@@ -187,15 +192,15 @@ TEST(Brakkum2Lanes, SilenceAfterTheTailAndANoteAfterIt) {
     ASSERT_FALSE(pair.fast->getReverb().isSilent());
     int blocks = 0;
     while (!pair.fast->getReverb().isSilent() && blocks < 20000) {
-      expectSameBlock(pair, 512, "tail block " + std::to_string(blocks));
+      expectSameBlock(pair, 512, numbered("tail block", blocks));
       if (HasFatalFailure()) return;
       ++blocks;
     }
     ASSERT_TRUE(pair.fast->getReverb().isSilent()) << "the tail never died away";
     ASSERT_GT(blocks, 20) << "the tail died suspiciously early";
-    for (int b = 0; b < 5; ++b) expectSameBlock(pair, 512, "silent block " + std::to_string(b));
+    for (int b = 0; b < 5; ++b) expectSameBlock(pair, 512, numbered("silent block", b));
     pair.note(28, 300, 0.5f);
-    for (int b = 0; b < 50; ++b) expectSameBlock(pair, 256, "after the note, block " + std::to_string(b));
+    for (int b = 0; b < 50; ++b) expectSameBlock(pair, 256, numbered("after the note, block", b));
     EXPECT_FALSE(pair.fast->getReverb().isSilent());
   }
 }
@@ -253,7 +258,7 @@ TEST(Brakkum2Lanes, ReverbStretchesMatchFrameByFrame) {
 // frames, notes with delays, retriggers and program changes.
 TEST(Brakkum2Lanes, ThePlugInMatchesTheScalarModel) {
   for (int block : {1, 7, 128, 4096}) {
-    SCOPED_TRACE("blocks of " + std::to_string(block));
+    SCOPED_TRACE(numbered("blocks of", block));
     Drum2Plugin plugin(nullptr);
     plugin.setBlockSize(block);
     ReferenceDrum2 model(plugin.getBank().values(0));
