@@ -95,14 +95,16 @@ void Drum2Engine::render(float* out0, float* out1, int32_t n, bool plain) {
 
   std::fill_n(out0, n, 0.0f);
   std::fill_n(out1, n, 0.0f);
-  reverb->setSettings(kReverbSettings);
-  reverb->updateSettings();
 
   // No voice sounding and the reverb's tail died away: the block is silence,
-  // and all the reverb does is move on.
+  // and all the reverb does is move on (its settings never change, so they
+  // can wait for the next block with sound).
   bool sounding = false;
   for (const auto& v : voices) sounding = sounding || v->isActive();
   if (!plain && wet && !sounding && reverb->skipSilentBlock(n)) return;
+
+  reverb->setSettings(kReverbSettings);
+  reverb->updateSettings();
 
   if (wet) {
     std::fill_n(send0, n, 0.0f);
