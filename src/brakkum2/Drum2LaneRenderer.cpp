@@ -165,7 +165,9 @@ void Drum2LaneRenderer::addTerms(int32_t chunkStart, int32_t chunkEnd, const int
                                  float* const* outputs, int targets) {
   using F = Sse2Lanes::F;
   int32_t i = chunkStart;
-  for (; i + 4 <= chunkEnd; i += 4) {
+  // With one or two voices the terms are cheaper to pick one by one.
+  const int32_t turnedEnd = rendering > 2 ? chunkEnd : chunkStart;
+  for (; i + 4 <= turnedEnd; i += 4) {
     const int row = i - chunkStart;
     for (int t = 0; t < targets; ++t) {
       F byVoice[LaneJob::kLanes];

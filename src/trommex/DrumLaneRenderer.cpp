@@ -171,7 +171,9 @@ void DrumLaneRenderer::addTerms(float* out0, float* out1, int32_t chunkStart, in
                                 int rendering) {
   using F = Sse2Lanes::F;
   int32_t i = chunkStart;
-  for (; i + 4 <= chunkEnd; i += 4) {
+  // With one or two voices the terms are cheaper to pick one by one.
+  const int32_t turnedEnd = rendering > 2 ? chunkEnd : chunkStart;
+  for (; i + 4 <= turnedEnd; i += 4) {
     F byVoice[LaneJob::kTerms][kNumVoices];
     const int row = i - chunkStart;
     for (int t = 0; t < LaneJob::kTerms; ++t)
