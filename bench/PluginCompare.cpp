@@ -6,8 +6,9 @@
 // fixed-note build). Reverbs get the dry signal of Brakkum2's first program
 // playing that pattern with every reverb send at 0. Every subject renders the
 // same length of audio in blocks of the same size, several times, each run
-// in a freshly loaded instance; only the processReplacing calls are timed, on
-// the process's processor clock.
+// in a freshly loaded instance. The processor time of the process is taken
+// around each run's loop of processReplacing calls (with the instruments'
+// event calls, whose lists are made beforehand).
 //
 //   plugin_compare [--seconds S] [--runs N] [--block B] [--ours DIR] [--no-peers]
 //
@@ -129,6 +130,19 @@ double runOnce(Subject& subject, const Options& options, const std::vector<float
     return -1.0;
   }
 
+  // Everything the loop hands over is made before it runs: the event lists
+  // of every block, and outputs long enough for the whole run (the first
+  // two are kept and checked afterwards).
+  const bool reverb = subject.kind == Kind::ourReverb || subject.kind == Kind::peerReverb;
+  const long total = static_cast<long>(options.seconds * kRate);
+  std::vector<std::unique_ptr<MidiEventList>> events;
+  if (!reverb)
+    for (long start = 0; start < total; start += options.block) {
+      const auto messages =
+          patternEvents(subject.notes, start, static_cast<int>(std::min<long>(options.block, total - start)));
+      events.push_back(messages.empty() ? nullptr : std::make_unique<MidiEventList>(messages));
+    }
+  std::vector<float> left(static_cast<size_t>(total)), right(static_cast<size_t>(total));
   Buffers buffers(options.block);
   float* inputs[8];
   float* outputs[8];
@@ -136,29 +150,33 @@ double runOnce(Subject& subject, const Options& options, const std::vector<float
     inputs[c] = buffers.silentInputs[c].data();
     outputs[c] = buffers.outputs[c].data();
   }
-  const bool reverb = subject.kind == Kind::ourReverb || subject.kind == Kind::peerReverb;
-  const long total = static_cast<long>(options.seconds * kRate);
-  double spent = 0.0;
-  double energy = 0.0;
-  bool finite = true;
-  for (long start = 0; start < total; start += options.block) {
+
+  // One reading of the processor clock around the whole run: a reading
+  // costs about as much as a plug-in's block here (a system call), far too
+  // much to take one per block.
+  const double before = CpuClock::now();
+  size_t block = 0;
+  for (long start = 0; start < total; start += options.block, ++block) {
     const int frames = static_cast<int>(std::min<long>(options.block, total - start));
     if (reverb) {
       inputs[0] = const_cast<float*>(dryLeft.data()) + start;
       inputs[1] = const_cast<float*>(dryRight.data()) + start;
-    } else {
-      host.sendMidi(patternEvents(subject.notes, start, frames));
+    } else if (events[block]) {
+      host.sendEvents(events[block]->events());
     }
-    const double before = CpuClock::now();
+    outputs[0] = left.data() + start;
+    outputs[1] = right.data() + start;
     host.processReplacing(inputs, outputs, frames);
-    spent += CpuClock::now() - before;
-    for (int i = 0; i < frames; ++i) {
-      const float sample = outputs[0][i];
-      finite = finite && std::isfinite(sample);
-      energy += static_cast<double>(sample) * sample;
-    }
   }
+  const double spent = CpuClock::now() - before;
   host.mainsChanged(false);
+
+  double energy = 0.0;
+  bool finite = true;
+  for (float sample : left) {
+    finite = finite && std::isfinite(sample);
+    energy += static_cast<double>(sample) * sample;
+  }
   if (!finite) subject.problem = "output not finite";
   if (energy == 0.0) subject.problem = "output silent";
   return spent;
@@ -253,8 +271,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::printf("%g s of audio at 44.1 kHz in blocks of %d, %d runs each; processor time inside processReplacing\n",
-              options.seconds, options.block, options.runs);
+  std::printf(
+      "%g s of audio at 44.1 kHz in blocks of %d, %d runs each; processor time of the processReplacing "
+      "(and event) calls\n",
+      options.seconds, options.block, options.runs);
   // Runs interleave the subjects, so a slow spell of the machine is shared.
   for (int run = 0; run < options.runs; ++run)
     for (Subject& subject : subjects) {

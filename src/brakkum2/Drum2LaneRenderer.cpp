@@ -38,6 +38,7 @@ bool Drum2LaneRenderer::render(int32_t n, float* out0, float* out1, float* send0
   // overlap, as the voices' own render would add into them alternately.
   if (n <= 0 || n > maxFrames || (out0 < out1 + n && out1 < out0 + n)) return false;
 
+  LaneJob job{};
   int32_t start[LaneJob::kLanes];
   int order[kNumVoices];  // the voices that render, in order
   int rendering = 0;
@@ -47,6 +48,7 @@ bool Drum2LaneRenderer::render(int32_t n, float* out0, float* out1, float* send0
     start[j] = voices[static_cast<size_t>(j)]->beginBlock(n);
     if (start[j] < 0) continue;
     order[rendering++] = j;
+    job.rendering |= 1 << j;
     first = std::min(first, start[j]);
     draws += 2 * (n - start[j]);
   }
@@ -65,7 +67,6 @@ bool Drum2LaneRenderer::render(int32_t n, float* out0, float* out1, float* send0
   // block renders, and a change from another thread (a value or a program
   // change) lands at the next block instead of part-way through one. Lanes
   // that render nothing keep zeros.
-  LaneJob job{};
   const float on = std::bit_cast<float>(~0u);
   for (int r = 0; r < rendering; ++r) {
     const int j = order[r];

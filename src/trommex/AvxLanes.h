@@ -47,6 +47,15 @@ struct AvxLanes {
     second = valuesOf(b);
   }
 
+  static void noiseOfOne(const uint32_t* p, int32_t i, F& first, F& second) {
+    const __m128i pair = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 2 * i));
+    const __m128 values = _mm_sub_ps(_mm_mul_ps(_mm_cvtepi32_ps(pair), _mm_set1_ps(0x1p-31f)), _mm_set1_ps(1.0f));
+    const __m128 a = _mm_shuffle_ps(values, values, 0x00);
+    const __m128 b = _mm_shuffle_ps(values, values, 0x55);
+    first = _mm256_insertf128_ps(_mm256_castps128_ps256(a), a, 1);
+    second = _mm256_insertf128_ps(_mm256_castps128_ps256(b), b, 1);
+  }
+
   static F valuesOf(__m256i states) {
     return _mm256_sub_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(states), _mm256_set1_ps(0x1p-31f)), _mm256_set1_ps(1.0f));
   }

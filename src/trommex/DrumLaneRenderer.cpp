@@ -42,6 +42,7 @@ bool DrumLaneRenderer::render(float* out0, float* out1, int32_t n) {
   for (const auto& voice : voices) anyActive = anyActive || voice->active;
   if (!anyActive) return true;
 
+  LaneJob job{};
   int32_t start[kNumVoices];
   int order[kNumVoices];  // the voices that render, in order
   int rendering = 0;
@@ -51,6 +52,7 @@ bool DrumLaneRenderer::render(float* out0, float* out1, int32_t n) {
     start[j] = voices[static_cast<size_t>(j)]->beginBlock(n);
     if (start[j] < 0) continue;
     order[rendering++] = j;
+    job.rendering |= 1 << j;
     first = std::min(first, start[j]);
     draws += 2 * (n - start[j]);
   }
@@ -68,7 +70,6 @@ bool DrumLaneRenderer::render(float* out0, float* out1, int32_t n) {
   // once per block: nothing on the audio thread changes them while a block
   // renders, and a change from another thread lands at the next block
   // instead of part-way through one. Lanes that render nothing keep zeros.
-  LaneJob job{};
   const float on = std::bit_cast<float>(~0u);
   for (int r = 0; r < rendering; ++r) {
     const int j = order[r];

@@ -48,4 +48,8 @@ struct LaneJob {
   uint32_t aheadBefore;
   uint32_t aheadLast;
   int32_t aheadPerFrame;
+
+  // Bit k set: lane k is a voice that renders in this block. Lanes of no
+  // voice need not run; a group with one voice reads that voice's noise only.
+  int rendering;
 };

@@ -130,7 +130,7 @@ struct LaneKernel {
   /// Runs the frames, drawing kDrawsPerPoint states ahead at each draw point
   /// (2 kDrawPoints per frame) and `moreDraws` more at the end of each frame,
   /// as far as the room goes.
-  template <bool kTwoTaps, bool kNoCrush, int kDrawsPerPoint>
+  template <bool kTwoTaps, bool kNoCrush, int kDrawsPerPoint, bool kOneVoice = false>
   static void run(LaneJob& job, int lane0, int32_t moreDraws) {
     State s;
     F* state[LaneJob::kStateFields] = {&s.oscX,    &s.oscY,     &s.lowOut,  &s.highOut,
@@ -143,13 +143,19 @@ struct LaneKernel {
     for (int k = 0; k < LaneJob::kConstantFields; ++k) *constant[k] = Lanes::load(&job.constants[k][lane0]);
 
     const uint32_t* const* p = job.noise + lane0;
+    // With one voice in the group, every lane takes its noise (the others
+    // hold no voice, and zeros stay zeros).
+    const uint32_t* solo = job.noise[lane0 + (kOneVoice ? __builtin_ctz(job.rendering >> lane0) : 0)];
     Ahead ahead{job.aheadOut, job.aheadBefore, job.aheadLast};
     int32_t aheadRoom = job.aheadRoom;
     aheadRoom -= 2 * kDrawPoints * kDrawsPerPoint * job.count;
 
     for (int32_t i = 0; i < job.count; ++i) {
       F noiseA, noiseB;
-      Lanes::noise(p, i, noiseA, noiseB);
+      if constexpr (kOneVoice)
+        Lanes::noiseOfOne(solo, i, noiseA, noiseB);
+      else
+        Lanes::noise(p, i, noiseA, noiseB);
       // Pitch sweep, once per frame.
       s.modEnv = Lanes::mul(s.modEnv, c.dm);
       const F w = Lanes::add(Lanes::mul(s.modEnv, s.modEnv), c.pitchStep);
@@ -212,7 +218,10 @@ struct LaneKernel {
   static void runDrawing(LaneJob& job, int lane0, int32_t drawsPerFrame) {
     constexpr int kPoints = 2 * kDrawPoints;
     const int32_t rounds = drawsPerFrame / kPoints;
-    if (rounds >= 2 && job.aheadRoom >= 2 * kPoints * job.count)
+    const unsigned voices = static_cast<unsigned>(job.rendering >> lane0) & ((1u << kWidth) - 1);
+    if (rounds == 0 && voices != 0 && (voices & (voices - 1)) == 0)
+      run<kTwoTaps, kNoCrush, 0, true>(job, lane0, drawsPerFrame);
+    else if (rounds >= 2 && job.aheadRoom >= 2 * kPoints * job.count)
       run<kTwoTaps, kNoCrush, 2>(job, lane0, drawsPerFrame - 2 * kPoints);
     else if (rounds >= 1 && job.aheadRoom >= kPoints * job.count)
       run<kTwoTaps, kNoCrush, 1>(job, lane0, drawsPerFrame - kPoints);
@@ -225,7 +234,17 @@ struct LaneKernel {
   /// every lane's noise pointer past the frames run.
   static void runAll(LaneJob& job) {
     constexpr int kGroups = LaneJob::kLanes / kWidth;
-    for (int g = 0; g < kGroups; ++g) runGroup(job, g * kWidth, (job.aheadPerFrame + kGroups - 1 - g) / kGroups);
+    constexpr unsigned kGroupBits = (1u << kWidth) - 1;
+    // Groups of no voice are left out; their share of the draws ahead goes
+    // to the others.
+    int running = 0;
+    for (int g = 0; g < kGroups; ++g)
+      running += ((static_cast<unsigned>(job.rendering) >> (g * kWidth)) & kGroupBits) != 0;
+    for (int g = 0, k = 0; g < kGroups; ++g) {
+      if (((static_cast<unsigned>(job.rendering) >> (g * kWidth)) & kGroupBits) == 0) continue;
+      runGroup(job, g * kWidth, (job.aheadPerFrame + running - 1 - k) / running);
+      ++k;
+    }
     for (auto& pointer : job.noise) pointer += 2 * job.count;
   }
 };

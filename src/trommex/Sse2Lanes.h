@@ -45,6 +45,13 @@ struct Sse2Lanes {
     second = valuesOf(_mm_unpackhi_epi64(lo, hi));
   }
 
+  /// Noise values of frame i for the lane reading p, in every lane.
+  static void noiseOfOne(const uint32_t* p, int32_t i, F& first, F& second) {
+    const F pair = valuesOf(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 2 * i)));
+    first = _mm_shuffle_ps(pair, pair, 0x00);
+    second = _mm_shuffle_ps(pair, pair, 0x55);
+  }
+
   /// The noise value of each state: the state as a signed integer, divided
   /// by 2^32 (the modulus as a float), times 2, minus 1; both scalings are
   /// exact powers of two, so they are one multiplication by 2^-31.
