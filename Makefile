@@ -24,8 +24,9 @@ FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=a
 CMAKE_CHECKING = -DCMAKE_BUILD_TYPE=RelWithDebInfo -Wno-dev -DDRUMS_DIST_ROOT=$(ROOT)/$(DIST) \
   -DDRUMS_I686_DIST=$(ROOT)/$(DIST)/linux-x86
 # Left out of the AddressSanitizer run: valgrind (a second memory checker in
-# the same process) and the DAW (Ardour cannot load sanitized plug-ins).
-ASAN_EXCLUDE = Valgrind|^daw\.
+# the same process), the DAW (Ardour cannot load sanitized plug-ins) and the
+# cross-target comparison (its other half is the i686 build under qemu).
+ASAN_EXCLUDE = Valgrind|^daw\.|^cross\.
 FUZZ_TIME ?= 60
 
 .PHONY: all dist test test-daw test-checking fuzz demo bench setup linux-x86_64 linux-x86 windows-x86 windows-x64 \
