@@ -301,7 +301,7 @@ int main(int argc, char** argv) {
     std::string ratio;
     if (const Subject* ours = findSubject(subjects, s.reference); ours && !ours->cpuSeconds.empty()) {
       char text[96];
-      std::snprintf(text, sizeof(text), "%.1fx %s", median(s.cpuSeconds) / median(ours->cpuSeconds),
+      std::snprintf(text, sizeof(text), "%.2fx %s", median(s.cpuSeconds) / median(ours->cpuSeconds),
                     ours->name.c_str());
       ratio = text;
     }
