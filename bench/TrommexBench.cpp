@@ -70,6 +70,9 @@ void Idle(benchmark::State& state) {
   renderRun(state, 0);
 }
 
+void OneVoiceFourLanes(benchmark::State& state) {
+  renderRun(state, 1, false);
+}
 void AllVoicesFourLanes(benchmark::State& state) {
   renderRun(state, kNumVoices, false);
 }
@@ -80,6 +83,7 @@ void AllVoicesOneByOne(benchmark::State& state) {
 BENCHMARK(OneVoice)->Arg(32)->Arg(128)->Arg(512);
 BENCHMARK(AllVoices)->Arg(32)->Arg(128)->Arg(512);
 BENCHMARK(Idle)->Arg(32)->Arg(128)->Arg(512);
+BENCHMARK(OneVoiceFourLanes)->Arg(512);
 BENCHMARK(AllVoicesFourLanes)->Arg(32)->Arg(128)->Arg(512);
 BENCHMARK(AllVoicesOneByOne)->Arg(512);
 
