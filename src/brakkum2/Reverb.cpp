@@ -35,6 +35,7 @@ void Reverb::setSettings(const Settings& settings) {
 void Reverb::updateSettings() {
   wetSame = (width + 1.0f) * 0.5f * wetLevel;
   wetCross = (1.0f - width) * 0.5f * wetLevel;
+  silenceSkippable = zeroInGivesZeroOut();
   inputGain = kInputGain;
   for (auto& side : combs)
     for (auto& comb : side) {
@@ -46,6 +47,7 @@ void Reverb::updateSettings() {
 void Reverb::clearBuffers() {
   silent = true;
   quietFrames = 0;
+  skippedFrames = 0;
   for (auto& side : combs)
     for (auto& comb : side) comb.clear();
   for (auto& side : allpasses)
@@ -70,6 +72,7 @@ void Reverb::processFrames(const float* in0, const float* in1, float* out0, floa
   // Whatever came in, the filters may hold sound now.
   silent = false;
   quietFrames = 0;
+  catchUp();
   for (int32_t i = 0; i < n; ++i) {
     const float input0 = *in0;
     const float input1 = *in1;
@@ -127,6 +130,7 @@ void Reverb::processBlock(const float* in0, const float* in1, float* out0, float
     return;
   }
   if (n <= 0) return;
+  catchUp();
   const bool quiet = allZero(in0, n) && allZero(in1, n);
   if (silent && quiet) {
     // Zeros into silent filters: the wet signal of every frame is +0, the
@@ -161,23 +165,28 @@ void Reverb::processBlock(const float* in0, const float* in1, float* out0, float
   }
 }
 
-bool Reverb::skipSilentBlock(int32_t n) {
-  if (!silent || n <= 0) return false;
+bool Reverb::zeroInGivesZeroOut() const {
   const float wet0 = wetSame * 0.0f + dryLevel * 0.0f + wetCross * 0.0f;
   const float wet1 = wetSame * 0.0f + wetCross * 0.0f + dryLevel * 0.0f;
-  if (std::bit_cast<uint32_t>(wet0) != 0 || std::bit_cast<uint32_t>(wet1) != 0) return false;
-  advancePositions(n);
+  return std::bit_cast<uint32_t>(wet0) == 0 && std::bit_cast<uint32_t>(wet1) == 0;
+}
+
+bool Reverb::skipSilentBlock(int32_t n) {
+  if (!silent || n <= 0 || !silenceSkippable) return false;
+  // Far below where the sum could overflow: move on now and then.
+  skippedFrames += n;
+  if (skippedFrames >= (int64_t{1} << 40)) catchUp();
   return true;
 }
 
-void Reverb::advancePositions(int32_t n) {
+void Reverb::advancePositions(int64_t n) {
   // Blocks are mostly shorter than every line: one wrap at most.
   auto advance = [n](int32_t& position, int32_t length) {
     if (n < length) {
-      position += n;
+      position += static_cast<int32_t>(n);
       if (position >= length) position -= length;
     } else {
-      position = static_cast<int32_t>((static_cast<int64_t>(position) + n) % length);
+      position = static_cast<int32_t>((position + n) % length);
     }
   };
   for (auto& side : combs)

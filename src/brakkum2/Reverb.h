@@ -50,7 +50,8 @@ class Reverb {
   /// While silent and fed zeros: moves every filter on by n frames, which is
   /// all a block of silence does to them, when their output for zero input
   /// is +0 (the settings' gains are not negative). False, having done
-  /// nothing, otherwise.
+  /// nothing, otherwise. The move itself waits for the next block that
+  /// processes sound, so a silent block costs a few tests.
   bool skipSilentBlock(int32_t n);
 
   /// Zeroes every comb and allpass delay line.
@@ -86,11 +87,21 @@ class Reverb {
   /// Up to kStretch frames in which no filter's position wraps.
   void processStretch(const float* in0, const float* in1, float* out0, float* out1, int32_t n);
   /// Every filter moved on by n frames.
-  void advancePositions(int32_t n);
+  void advancePositions(int64_t n);
+  /// Moves the filters on by the frames of the blocks skipped so far.
+  void catchUp() {
+    if (skippedFrames != 0) advancePositions(skippedFrames);
+    skippedFrames = 0;
+  }
+  /// Whether the output for zero input into silent filters is +0 with the
+  /// current gains (see skipSilentBlock).
+  bool zeroInGivesZeroOut() const;
   /// Whether every line and low-pass state reads as zero.
   bool scanForSilence() const;
 
   std::array<float, reverbtuning::kTotalDelayLength> delayMemory{};
   bool silent = true;
-  int32_t quietFrames = 0;  // zero-input frames since the last look
+  bool silenceSkippable = true;  // zeroInGivesZeroOut() for the gains in use
+  int32_t quietFrames = 0;       // zero-input frames since the last look
+  int64_t skippedFrames = 0;     // frames of skipped blocks not yet moved on
 };
