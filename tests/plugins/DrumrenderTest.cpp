@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,17 @@ TEST_F(DrumrenderTest, BlockSizeDoesNotChangeTheRender) {
       ASSERT_NEAR(renders[r].samples[i], renders[0].samples[i], 1e-5f) << "render " << r << ", sample " << i;
     }
   }
+}
+
+// The same render makes the same file, byte for byte: nothing in it records
+// when it was written (libsndfile's PEAK chunk would, in float files).
+TEST_F(DrumrenderTest, FloatFilesCarryNoTimeOfWriting) {
+  const Wav wav = render({"--plugin", TROMMEX_FIXED_PATH, "--bits", "32f", "--tail", "0"}, "float.wav");
+  ASSERT_GT(peak(wav), 0.1f);
+  std::ifstream file(path("float.wav"), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 44u);
+  EXPECT_EQ(bytes.find("PEAK"), std::string::npos);
 }
 
 TEST_F(DrumrenderTest, DemoPatternPlaysThroughBothTrommexBuilds) {

@@ -27,6 +27,9 @@ bool WavWriter::open(const std::string& filePath, int sampleRate, int channels, 
   }
   // Integer formats saturate at full scale instead of wrapping around.
   sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  // No PEAK chunk: it carries the time of writing, so two identical renders
+  // would differ as files.
+  sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
   return true;
 }
 
