@@ -51,6 +51,7 @@ struct Subject {
   int program = -1;                // effSetProgram before playing, when >= 0
   std::vector<int> notes;          // note numbers of the pattern (instruments)
   bool perNoteTrommex = false;     // notes read from the Note parameters
+  bool instancePerNote = false;    // one instance per note, each playing that note alone
   std::string reference;           // name of our subject a peer is held to
   std::vector<double> cpuSeconds;  // one per run
   std::string problem;             // why it did not run, or what looked wrong
@@ -112,35 +113,43 @@ bool recordDrySignal(const std::string& brakkum2, const Options& options, std::v
   return true;
 }
 
-// One run in a fresh instance; returns the processor seconds spent inside
-// processReplacing, or a negative value when the plug-in would not load.
+// One run in freshly loaded instances (one, or one per note); returns the
+// processor seconds spent inside processReplacing, or a negative value when
+// the plug-in would not load.
 double runOnce(Subject& subject, const Options& options, const std::vector<float>& dryLeft,
                const std::vector<float>& dryRight) {
-  PluginHost host;
-  if (host.load(subject.path) != LoadStatus::loaded) {
-    subject.problem = "does not load: " + host.error();
-    return -1.0;
-  }
-  host.start(kRate, options.block);
-  if (subject.program >= 0) host.setProgram(subject.program);
-  if (subject.perNoteTrommex) subject.notes = perNoteTrommexNotes(host);
-  const AEffect& effect = *host.effect();
-  if (effect.numInputs > 8 || effect.numOutputs > 8) {
-    subject.problem = "more than 8 channels";
-    return -1.0;
+  const size_t count = subject.instancePerNote ? subject.notes.size() : 1;
+  std::vector<std::unique_ptr<PluginHost>> hosts;
+  for (size_t k = 0; k < count; ++k) {
+    PluginHost& host = *hosts.emplace_back(std::make_unique<PluginHost>());
+    if (host.load(subject.path) != LoadStatus::loaded) {
+      subject.problem = "does not load: " + host.error();
+      return -1.0;
+    }
+    host.start(kRate, options.block);
+    if (subject.program >= 0) host.setProgram(subject.program);
+    if (subject.perNoteTrommex) subject.notes = perNoteTrommexNotes(host);
+    const AEffect& effect = *host.effect();
+    if (effect.numInputs > 8 || effect.numOutputs > 8) {
+      subject.problem = "more than 8 channels";
+      return -1.0;
+    }
   }
 
   // Everything the loop hands over is made before it runs: the event lists
-  // of every block, and outputs long enough for the whole run (the first
-  // two are kept and checked afterwards).
+  // of every block and instance, and outputs long enough for the whole run
+  // (the first instance's first two are kept and checked afterwards).
   const bool reverb = subject.kind == Kind::ourReverb || subject.kind == Kind::peerReverb;
   const long total = static_cast<long>(options.seconds * kRate);
-  std::vector<std::unique_ptr<MidiEventList>> events;
+  std::vector<std::vector<std::unique_ptr<MidiEventList>>> events(count);
   if (!reverb)
-    for (long start = 0; start < total; start += options.block) {
-      const auto messages =
-          patternEvents(subject.notes, start, static_cast<int>(std::min<long>(options.block, total - start)));
-      events.push_back(messages.empty() ? nullptr : std::make_unique<MidiEventList>(messages));
+    for (size_t k = 0; k < count; ++k) {
+      const std::vector<int> notes = subject.instancePerNote ? std::vector<int>{subject.notes[k]} : subject.notes;
+      for (long start = 0; start < total; start += options.block) {
+        const auto messages =
+            patternEvents(notes, start, static_cast<int>(std::min<long>(options.block, total - start)));
+        events[k].push_back(messages.empty() ? nullptr : std::make_unique<MidiEventList>(messages));
+      }
     }
   std::vector<float> left(static_cast<size_t>(total)), right(static_cast<size_t>(total));
   Buffers buffers(options.block);
@@ -161,15 +170,17 @@ double runOnce(Subject& subject, const Options& options, const std::vector<float
     if (reverb) {
       inputs[0] = const_cast<float*>(dryLeft.data()) + start;
       inputs[1] = const_cast<float*>(dryRight.data()) + start;
-    } else if (events[block]) {
-      host.sendEvents(events[block]->events());
     }
-    outputs[0] = left.data() + start;
-    outputs[1] = right.data() + start;
-    host.processReplacing(inputs, outputs, frames);
+    for (size_t k = 0; k < count; ++k) {
+      if (!reverb && events[k][block]) hosts[k]->sendEvents(events[k][block]->events());
+      // Further instances write over one block's scratch outputs.
+      outputs[0] = k == 0 ? left.data() + start : buffers.outputs[0].data();
+      outputs[1] = k == 0 ? right.data() + start : buffers.outputs[1].data();
+      hosts[k]->processReplacing(inputs, outputs, frames);
+    }
   }
   const double spent = CpuClock::now() - before;
-  host.mainsChanged(false);
+  for (auto& host : hosts) host->mainsChanged(false);
 
   double energy = 0.0;
   bool finite = true;
@@ -258,6 +269,9 @@ int main(int argc, char** argv) {
     const std::string lxvst = "/usr/lib/lxvst/";
     // Nekobi is monophonic: it plays one note at a time.
     add("Nekobi (DPF)", vst + "Nekobi-vst.so", Kind::peerInstrument, {36}, "TrommexFixed, one voice");
+    // As many voices as TrommexFixed sounds: one Nekobi per note.
+    add("Nekobi (DPF) x8", vst + "Nekobi-vst.so", Kind::peerInstrument, fixedNotes, "TrommexFixed").instancePerNote =
+        true;
     add("Kars (DPF)", vst + "Kars-vst.so", Kind::peerInstrument, fixedNotes, "TrommexFixed");
     add("MaFreeverb (DPF)", vst + "MaFreeverb-vst.so", Kind::peerReverb, {}, "Brakkum2 reverb alone");
     add("ZamVerb", vst + "ZamVerb-vst.so", Kind::peerReverb, {}, "Brakkum2 reverb alone");
