@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <new>
 
 #include "FactoryPrograms.h"
@@ -16,6 +15,9 @@ using namespace brakkum2;
 
 namespace {
 
+constexpr InstrumentIdentity kIdentity = {fourCharCode('G', 'V', 'B', 'K'), "Brakkum2", "Grumvald Global Entertainment",
+                                          "GV's Brakkum2", 1000};
+
 constexpr double kDefaultSampleRate = 44100.0;
 // The float nearest to 1/127: velocity 127 gives exactly 1.
 constexpr float kVelocityScale = 1.0f / 127.0f;
@@ -27,27 +29,12 @@ bool isProgram(VstInt32 index) {
   return index >= 0 && index < kNumPrograms;
 }
 
-// The longest block whose send buffers are set aside before audio starts; a
-// host announcing more (or a wild value) has them sized by its first block.
-constexpr VstInt32 kMaxReservedFrames = 65536;
-
-// False when any of count 32-bit floats at data is NaN or infinite.
-bool allFinite(const void* data, size_t count) {
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  for (size_t k = 0; k < count; ++k) {
-    float value;
-    std::memcpy(&value, bytes + sizeof(float) * k, sizeof(value));
-    if (!std::isfinite(value)) return false;
-  }
-  return true;
-}
-
 // False when a bank chunk's values hold NaN or infinity (names may be any bytes).
 bool bankFinite(const void* data, int32_t programCount) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   for (int32_t p = 0; p < programCount; ++p)
-    if (!allFinite(bytes + sizeof(ProgramRecord) * static_cast<size_t>(p) + offsetof(ProgramRecord, values),
-                   kNumParams))
+    if (!InstrumentEffect::allFinite(
+            bytes + sizeof(ProgramRecord) * static_cast<size_t>(p) + offsetof(ProgramRecord, values), kNumParams))
       return false;
   return true;
 }
@@ -64,11 +51,8 @@ AudioEffect* createEffectInstance(audioMasterCallback audioMaster) {
   }
 }
 
-Drum2Plugin::Drum2Plugin(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, kNumPrograms, kNumParams) {
-  setNumInputs(0);
-  setNumOutputs(2);
-  setUniqueID(fourCharCode('G', 'V', 'B', 'K'));
-  cEffect.flags |= effFlagsIsSynth | effFlagsProgramChunks | effFlagsCanReplacing;
+Drum2Plugin::Drum2Plugin(audioMasterCallback audioMaster)
+    : InstrumentEffect(audioMaster, kNumPrograms, kNumParams, kIdentity) {
   curProgram = 0;
   bank = std::make_unique<ProgramBank>(kNumPrograms, kNumParams);
   loadFactoryPrograms(*bank);
@@ -108,11 +92,9 @@ void Drum2Plugin::editorRefreshControls() {}
 void Drum2Plugin::editorRedrawDirty(VstInt32 /*index*/) {}
 #endif
 
-void Drum2Plugin::resume() {
-  // Switching on is the host's last word before audio: size the send
-  // buffers here so the audio thread need not.
-  engine->reserveSendBuffers(blockSize < kMaxReservedFrames ? blockSize : kMaxReservedFrames);
-  AudioEffectX::resume();
+void Drum2Plugin::reserveFrames(VstInt32 frames) {
+  // Longer blocks have the send buffers sized by the first such block.
+  engine->reserveSendBuffers(frames);
 }
 
 void Drum2Plugin::setSampleRate(float rate) {
@@ -120,13 +102,8 @@ void Drum2Plugin::setSampleRate(float rate) {
   // The voices divide by the engine's rate, and a NaN would stay in the
   // filters and the reverb for good: the engine keeps its last usable rate
   // when a host sends zero, a negative rate, NaN or infinity.
-  if (!(rate > 0.0f) || std::isinf(rate)) return;
+  if (!isUsableRate(rate)) return;
   storeRelaxed(engine->sampleRate, static_cast<double>(rate));
-}
-
-void Drum2Plugin::setBlockSize(VstInt32 size) {
-  blockSize = size;
-  engine->reserveSendBuffers(size < kMaxReservedFrames ? size : kMaxReservedFrames);
 }
 
 void Drum2Plugin::processReplacing(float** /*inputs*/, float** outputs, VstInt32 sampleFrames) {
@@ -220,51 +197,13 @@ bool Drum2Plugin::getProgramNameIndexed(VstInt32 /*category*/, VstInt32 index, c
 }
 
 VstInt32 Drum2Plugin::processEvents(VstEvents* events) {
-  if (!events) return 1;
   bool noteStarted = false;
-  // The record declares two entries and holds numEvents: index the list
-  // through a pointer, not the declared array.
-  VstEvent* const* list = events->events;
-  for (VstInt32 i = 0; i < events->numEvents; ++i) {
-    const VstEvent* event = list[i];
-    if (!event || event->type != kVstMidiType) continue;
-    const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
-    const int status = static_cast<unsigned char>(midi->midiData[0]) & 0xF0;
-    const int note = midi->midiData[1] & 0x7F;
-    const int velocity = midi->midiData[2] & 0x7F;
-    if (status == 0x90 && velocity != 0) {
-      engine->noteOn(note - 12, midi->deltaFrames, static_cast<float>(velocity) * kVelocityScale);
-      noteStarted = true;
-    }
-  }
+  forEachNoteOn(events, [this, &noteStarted](int note, int velocity, VstInt32 deltaFrames) {
+    engine->noteOn(note - 12, deltaFrames, static_cast<float>(velocity) * kVelocityScale);
+    noteStarted = true;
+  });
   // Values far out of range can drive NaN or infinity into the reverb,
   // where it would circulate for good: a new note starts from a clean one.
   if (noteStarted && engine->getReverb().holdsRunawayValues()) engine->getReverb().clearBuffers();
   return 1;
-}
-
-bool Drum2Plugin::getEffectName(char* name) {
-  copyText(name, "Brakkum2", 32);
-  return true;
-}
-
-bool Drum2Plugin::getVendorString(char* text) {
-  copyText(text, "Grumvald Global Entertainment", 64);
-  return true;
-}
-
-bool Drum2Plugin::getProductString(char* text) {
-  copyText(text, "GV's Brakkum2", 64);
-  return true;
-}
-
-VstInt32 Drum2Plugin::getVendorVersion() {
-  return 1000;
-}
-
-VstInt32 Drum2Plugin::canDo(char* text) {
-  if (!text) return -1;
-  for (const char* known : {"receiveVstEvents", "receiveVstMidiEvent", "receiveVstTimeInfo"})
-    if (std::strcmp(text, known) == 0) return 1;
-  return -1;
 }

@@ -5,11 +5,11 @@
 
 #include <memory>
 
-#include "AudioEffectX.h"
 #include "Drum2Engine.h"
+#include "InstrumentEffect.h"
 #include "ProgramBank.h"
 
-class Drum2Plugin : public AudioEffectX {
+class Drum2Plugin : public InstrumentEffect {
  public:
   explicit Drum2Plugin(audioMasterCallback audioMaster);
   ~Drum2Plugin() override;
@@ -17,9 +17,7 @@ class Drum2Plugin : public AudioEffectX {
   void open() override {}
   void close() override {}
   void suspend() override {}
-  void resume() override;
   void setSampleRate(float rate) override;
-  void setBlockSize(VstInt32 size) override;
   void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
   void setParameter(VstInt32 index, float value) override;
   float getParameter(VstInt32 index) override;
@@ -34,14 +32,12 @@ class Drum2Plugin : public AudioEffectX {
   bool canParameterBeAutomated(VstInt32 index) override;
   bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
   VstInt32 processEvents(VstEvents* events) override;
-  bool getEffectName(char* name) override;
-  bool getVendorString(char* text) override;
-  bool getProductString(char* text) override;
-  VstInt32 getVendorVersion() override;
-  VstInt32 canDo(char* text) override;
 
   Drum2Engine& getEngine() { return *engine; }
   ProgramBank& getBank() { return *bank; }
+
+ protected:
+  void reserveFrames(VstInt32 frames) override;
 
  private:
   /// The current program's values.

@@ -15,13 +15,12 @@ using namespace trommex;
 
 namespace {
 
-constexpr const char* kSlotNames[14] = {"Pitch",   "Mod Amt", "Mod Rte", "Release", "Vol",   "Filter", "Cut",
-                                        "Res",     "Release", "Vol",     "Pan",     "Crush", "Vol",    "Note"};
+constexpr const char* kSlotNames[14] = {"Pitch", "Mod Amt", "Mod Rte", "Release", "Vol",   "Filter", "Cut",
+                                        "Res",   "Release", "Vol",     "Pan",     "Crush", "Vol",    "Note"};
 
 constexpr double kDefaultSampleRate = 44100.0;
-// Blocks up to this long render side by side; a host announcing longer ones
-// gets this much room, and longer blocks render voice by voice.
-constexpr VstInt32 kMaxReservedFrames = 65536;
+
+constexpr InstrumentIdentity kIdentity = {0x0053696E, "BRAKKUM", "Grumvald Global Entertainment", "BRAKKUM", 1000};
 
 }  // namespace
 
@@ -29,11 +28,7 @@ AudioEffect* createEffectInstance(audioMasterCallback audioMaster) {
   return new (std::nothrow) DrumPlugin(audioMaster);
 }
 
-DrumPlugin::DrumPlugin(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, 1, kNumParams) {
-  setNumInputs(0);
-  setNumOutputs(2);
-  setUniqueID(0x0053696E);
-  cEffect.flags |= effFlagsIsSynth | effFlagsProgramChunks | effFlagsCanReplacing;
+DrumPlugin::DrumPlugin(audioMasterCallback audioMaster) : InstrumentEffect(audioMaster, 1, kNumParams, kIdentity) {
   copyText(programName, "Default", 24);
   // The engine starts at the plug-in's default rate, so a host that renders
   // or triggers before sending its rate gets sound, not a division by zero.
@@ -46,7 +41,9 @@ DrumPlugin::DrumPlugin(audioMasterCallback audioMaster) : AudioEffectX(audioMast
   editorRefreshControls();
 }
 
-DrumPlugin::~DrumPlugin() { delete engine; }
+DrumPlugin::~DrumPlugin() {
+  delete engine;
+}
 
 #ifdef _WIN32
 void DrumPlugin::editorParameterChanged(VstInt32 index, float value) {
@@ -62,23 +59,17 @@ void DrumPlugin::editorParameterChanged(VstInt32 /*index*/, float /*value*/) {}
 void DrumPlugin::editorRefreshControls() {}
 #endif
 
-void DrumPlugin::resume() {
-  // Switching on is the host's last word before audio: make room for its
-  // blocks here, so the audio thread never allocates.
-  engine->reserveFrames(blockSize < kMaxReservedFrames ? blockSize : kMaxReservedFrames);
-  AudioEffectX::resume();
-}
-
-void DrumPlugin::setBlockSize(VstInt32 size) {
-  blockSize = size;
-  engine->reserveFrames(size < kMaxReservedFrames ? size : kMaxReservedFrames);
+void DrumPlugin::reserveFrames(VstInt32 frames) {
+  // Blocks up to this long render side by side; longer ones render voice by
+  // voice.
+  engine->reserveFrames(frames);
 }
 
 void DrumPlugin::setSampleRate(float rate) {
   sampleRate = rate;
   // The engine divides by its rate, and a NaN would stay in the filters for
   // good: it keeps its last usable rate when a host sends zero or worse.
-  if (!(rate > 0.0f) || std::isinf(rate)) return;
+  if (!isUsableRate(rate)) return;
   if (static_cast<double>(rate) != loadRelaxed(engine->sampleRate)) {
     storeRelaxed(engine->sampleRate, static_cast<double>(rate));
     engine->parameterUpdated(100);
@@ -110,11 +101,17 @@ float DrumPlugin::getParameter(VstInt32 index) {
 
 void DrumPlugin::setProgram(VstInt32 /*program*/) {}
 
-void DrumPlugin::setProgramName(char* name) { copyText(programName, name, 24); }
+void DrumPlugin::setProgramName(char* name) {
+  copyText(programName, name, 24);
+}
 
-void DrumPlugin::getProgramName(char* name) { copyText(name, programName, 24); }
+void DrumPlugin::getProgramName(char* name) {
+  copyText(name, programName, 24);
+}
 
-void DrumPlugin::getParameterLabel(VstInt32 /*index*/, char* label) { copyText(label, "Ynk", 8); }
+void DrumPlugin::getParameterLabel(VstInt32 /*index*/, char* label) {
+  copyText(label, "Ynk", 8);
+}
 
 void DrumPlugin::getParameterDisplay(VstInt32 index, char* text) {
   // The number the editor's value box shows: trunc(value x 100).
@@ -145,13 +142,9 @@ VstInt32 DrumPlugin::getChunk(void** data, bool /*isPreset*/) {
 
 VstInt32 DrumPlugin::setChunk(void* data, VstInt32 byteSize, bool /*isPreset*/) {
   if (byteSize != static_cast<VstInt32>(sizeof(float)) * engine->numParams) return 0;
-  const auto* bytes = static_cast<const unsigned char*>(data);
   // A chunk holding NaN or infinity is damaged: refused like a wrong size.
-  for (int i = 0; i < engine->numParams; ++i) {
-    float value;
-    std::memcpy(&value, bytes + 4 * i, sizeof(value));
-    if (!std::isfinite(value)) return 0;
-  }
+  if (!allFinite(data, static_cast<size_t>(engine->numParams))) return 0;
+  const auto* bytes = static_cast<const unsigned char*>(data);
   for (int i = 0; i < engine->numParams; ++i) {
     float value;
     std::memcpy(&value, bytes + 4 * i, sizeof(value));
@@ -167,42 +160,8 @@ bool DrumPlugin::canParameterBeAutomated(VstInt32 index) {
 }
 
 VstInt32 DrumPlugin::processEvents(VstEvents* events) {
-  if (!events) return 1;
-  // The record declares two entries and holds numEvents: index the list
-  // through a pointer, not the declared array.
-  VstEvent* const* list = events->events;
-  for (VstInt32 i = 0; i < events->numEvents; ++i) {
-    const VstEvent* event = list[i];
-    if (!event || event->type != kVstMidiType) continue;
-    const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
-    const int status = static_cast<unsigned char>(midi->midiData[0]) & 0xF0;
-    const int note = midi->midiData[1] & 0x7F;
-    const int velocity = midi->midiData[2] & 0x7F;
-    if (status == 0x90 && velocity != 0) engine->noteOn(note, midi->deltaFrames, static_cast<float>(velocity) * 0.0078125f);
-  }
+  forEachNoteOn(events, [this](int note, int velocity, VstInt32 deltaFrames) {
+    engine->noteOn(note, deltaFrames, static_cast<float>(velocity) * 0.0078125f);
+  });
   return 1;
-}
-
-bool DrumPlugin::getEffectName(char* name) {
-  copyText(name, "BRAKKUM", 32);
-  return true;
-}
-
-bool DrumPlugin::getVendorString(char* text) {
-  copyText(text, "Grumvald Global Entertainment", 64);
-  return true;
-}
-
-bool DrumPlugin::getProductString(char* text) {
-  copyText(text, "BRAKKUM", 64);
-  return true;
-}
-
-VstInt32 DrumPlugin::getVendorVersion() { return 1000; }
-
-VstInt32 DrumPlugin::canDo(char* text) {
-  if (!text) return -1;
-  for (const char* known : {"receiveVstEvents", "receiveVstMidiEvent", "receiveVstTimeInfo"})
-    if (std::strcmp(text, known) == 0) return 1;
-  return -1;
 }

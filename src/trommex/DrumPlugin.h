@@ -2,16 +2,14 @@
 // mapped onto DrumEngine (and the editor, where the build has one).
 #pragma once
 
-#include "AudioEffectX.h"
 #include "DrumEngine.h"
+#include "InstrumentEffect.h"
 
-class DrumPlugin : public AudioEffectX {
+class DrumPlugin : public InstrumentEffect {
  public:
   explicit DrumPlugin(audioMasterCallback audioMaster);
   ~DrumPlugin() override;
 
-  void resume() override;
-  void setBlockSize(VstInt32 size) override;
   void setSampleRate(float rate) override;
   void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
   void setParameter(VstInt32 index, float value) override;
@@ -26,13 +24,11 @@ class DrumPlugin : public AudioEffectX {
   VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
   bool canParameterBeAutomated(VstInt32 index) override;
   VstInt32 processEvents(VstEvents* events) override;
-  bool getEffectName(char* name) override;
-  bool getVendorString(char* text) override;
-  bool getProductString(char* text) override;
-  VstInt32 getVendorVersion() override;
-  VstInt32 canDo(char* text) override;
 
   DrumEngine& getEngine() { return *engine; }
+
+ protected:
+  void reserveFrames(VstInt32 frames) override;
 
  private:
   void editorParameterChanged(VstInt32 index, float value);
