@@ -3,20 +3,15 @@
 // sounding, in blocks of 32, 128 and 512 frames at 44.1 kHz.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstring>
-#include <vector>
 
-#include "BenchCounters.h"
 #include "DrumEngine.h"
+#include "EngineRun.h"
 #include "TrommexConfig.h"
 
 using namespace trommex;
 
 namespace {
-
-constexpr double kRate = 44100.0;
-constexpr int kFramesPerIteration = 8192;
 
 // Every decay at 1: the envelopes hold, so no voice ever falls silent.
 void holdEnvelopes(DrumEngine& engine, int voice) {
@@ -30,7 +25,6 @@ void holdEnvelopes(DrumEngine& engine, int voice) {
 // four-lane one every x86 processor runs (SSE2). oneByOne: voice by voice,
 // the plain form the lanes are held to.
 void renderRun(benchmark::State& state, int sounding, bool wide = true, bool oneByOne = false) {
-  const int block = static_cast<int>(state.range(0));
   DrumEngine engine(kRate);
   engine.useWideLanes(wide);
   engine.parameterUpdated(100);
@@ -38,36 +32,16 @@ void renderRun(benchmark::State& state, int sounding, bool wide = true, bool one
     holdEnvelopes(engine, v);
     engine.voice(v).trigger(0, 1.0f);
   }
-  std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
-  FrameCounter counter(state);
-  for (auto _ : state) {
-    for (int done = 0; done < kFramesPerIteration; done += block) {
-      // The plug-in zeroes its outputs before the engine adds into them.
-      std::memset(left.data(), 0, sizeof(float) * left.size());
-      std::memset(right.data(), 0, sizeof(float) * right.size());
-      if (oneByOne)
-        engine.renderVoices(left.data(), right.data(), block);
-      else
-        engine.renderBlock(left.data(), right.data(), block);
-      benchmark::DoNotOptimize(left.data());
-      benchmark::DoNotOptimize(right.data());
-    }
-  }
-  counter.report(kFramesPerIteration);
-  for (float sample : left)
-    if (!std::isfinite(sample)) state.SkipWithError("the output went non-finite");
-  for (int v = 0; v < sounding; ++v)
-    if (!engine.voice(v).isActive()) state.SkipWithError("a held voice fell silent");
-}
-
-void OneVoice(benchmark::State& state) {
-  renderRun(state, 1);
-}
-void AllVoices(benchmark::State& state) {
-  renderRun(state, kNumVoices);
-}
-void Idle(benchmark::State& state) {
-  renderRun(state, 0);
+  timeBlocks(state, [&](float* left, float* right, int frames, int /*done*/) {
+    // The plug-in zeroes its outputs before the engine adds into them.
+    std::memset(left, 0, sizeof(float) * static_cast<size_t>(frames));
+    std::memset(right, 0, sizeof(float) * static_cast<size_t>(frames));
+    if (oneByOne)
+      engine.renderVoices(left, right, frames);
+    else
+      engine.renderBlock(left, right, frames);
+  });
+  checkStillSounding(state, engine, sounding);
 }
 
 void OneVoiceFourLanes(benchmark::State& state) {
@@ -80,9 +54,8 @@ void AllVoicesOneByOne(benchmark::State& state) {
   renderRun(state, kNumVoices, true, true);
 }
 
-BENCHMARK(OneVoice)->Arg(32)->Arg(128)->Arg(512);
-BENCHMARK(AllVoices)->Arg(32)->Arg(128)->Arg(512);
-BENCHMARK(Idle)->Arg(32)->Arg(128)->Arg(512);
+[[maybe_unused]] const bool kVoiceRuns =
+    registerVoiceRuns([](benchmark::State& state, int sounding) { renderRun(state, sounding); }, kNumVoices);
 BENCHMARK(OneVoiceFourLanes)->Arg(512);
 BENCHMARK(AllVoicesFourLanes)->Arg(32)->Arg(128)->Arg(512);
 BENCHMARK(AllVoicesOneByOne)->Arg(512);
