@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FuzzPlugin.h"
+#include "OpcodePointers.h"
 
 namespace {
 
@@ -15,49 +16,20 @@ namespace {
 // it is null or a handle). Records of the interface the plug-ins leave to the
 // base class get their full layout size.
 size_t ptrBytes(VstInt32 opcode) {
+  if (const uint32_t text = textOutSize(opcode)) return text;
+  if (const uint32_t record = recordSize(opcode)) return record;
   switch (opcode) {
-    case effGetProgramName:
-    case effGetProgramNameIndexed:
-      return 25;  // 24 characters and the zero
-    case effGetParamLabel:
-    case effGetParamDisplay:
-    case effGetParamName:
-      return 9;
-    case effGetEffectName:
-      return 33;
-    case effGetVendorString:
-    case effGetProductString:
-    case effShellGetNextPlugin:
-      return 65;
     case effEditGetRect:
     case effGetChunk:
     case effGetSpeakerArrangement:
       return sizeof(void*);
     case effEditOpen:
       return 0;  // a window handle
-    case effGetInputProperties:
-    case effGetOutputProperties:
-      return 128;  // VstPinProperties
-    case effGetParameterProperties:
-      return 152;  // VstParameterProperties
-    case effGetMidiProgramName:
-    case effGetCurrentMidiProgram:
-    case effGetMidiKeyName:
-      return 80;  // MidiProgramName, MidiKeyName
-    case effGetMidiProgramCategory:
-      return 76;  // MidiProgramCategory
-    case effBeginLoadBank:
-    case effBeginLoadProgram:
-      return 64;  // VstPatchChunkInfo
     case effSetSpeakerArrangement:
       return 8 + 112 * 8;  // an arrangement of eight speakers
     default:
       return 256;  // opaque or unused: a modest block
   }
-}
-
-bool takesText(VstInt32 opcode) {
-  return opcode == effSetProgramName || opcode == effString2Parameter || opcode == effCanDo;
 }
 
 }  // namespace
@@ -98,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const VstInt32 opcode =
         in.ConsumeIntegralInRange<int>(0, 7) == 0 ? in.ConsumeIntegral<VstInt32>() : in.ConsumeIntegralInRange(-2, 81);
     const VstInt32 index = in.ConsumeBool() ? in.ConsumeIntegralInRange(-2, 120) : in.ConsumeIntegral<VstInt32>();
-    VstIntPtr value = in.ConsumeBool() ? in.ConsumeIntegralInRange<VstIntPtr>(-2, 2000) : in.ConsumeIntegral<VstIntPtr>();
+    VstIntPtr value =
+        in.ConsumeBool() ? in.ConsumeIntegralInRange<VstIntPtr>(-2, 2000) : in.ConsumeIntegral<VstIntPtr>();
     const float opt = fuzz::anyFloat(in);
     const bool null = in.ConsumeIntegralInRange<int>(0, 5) == 0;
 
@@ -124,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       buffer = std::make_unique<unsigned char[]>(bytes ? bytes : 1);
       if (bytes) std::memcpy(buffer.get(), bytesIn.data(), bytes);
       if (!null) ptr = buffer.get();
-    } else if (takesText(opcode)) {
+    } else if (isTextIn(opcode)) {
       text = in.ConsumeBytes<unsigned char>(in.ConsumeIntegralInRange<size_t>(0, 40));
       text.push_back(0);
       if (!null) ptr = text.data();

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "BridgedLibrary.h"
+#include "OpcodePointers.h"
 #include "PeError.h"
 #include "X86Machine.h"
 
@@ -18,53 +19,6 @@ constexpr uint32_t kEventSize = 32;
 constexpr uint32_t kSpeakerHeader = 8;
 constexpr uint32_t kSpeakerSize = 112;
 constexpr uint32_t kMaxSpeakers = 8;
-
-// Records the plug-in fills or reads through ptr, with their sizes (they
-// hold no pointers, so they cross unchanged).
-uint32_t recordSize(VstInt32 opcode) {
-  switch (opcode) {
-    case effEditDraw:
-      return 8;  // ERect
-    case effGetInputProperties:
-    case effGetOutputProperties:
-      return 128;  // VstPinProperties
-    case effGetParameterProperties:
-      return 152;  // VstParameterProperties
-    case effGetMidiProgramName:
-    case effGetCurrentMidiProgram:
-    case effGetMidiKeyName:
-      return 80;  // MidiProgramName, MidiKeyName
-    case effGetMidiProgramCategory:
-      return 76;  // MidiProgramCategory
-    case effBeginLoadBank:
-    case effBeginLoadProgram:
-      return 64;  // VstPatchChunkInfo
-    default:
-      return 0;
-  }
-}
-
-bool isTextOut(VstInt32 opcode) {
-  switch (opcode) {
-    case effGetProgramName:
-    case effGetParamLabel:
-    case effGetParamDisplay:
-    case effGetParamName:
-    case effGetProgramNameIndexed:
-    case effGetEffectName:
-    case effGetErrorText:
-    case effGetVendorString:
-    case effGetProductString:
-    case effShellGetNextPlugin:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool isTextIn(VstInt32 opcode) {
-  return opcode == effSetProgramName || opcode == effCanDo || opcode == effString2Parameter;
-}
 
 // Opcodes whose ptr the plug-in never looks at.
 bool ignoresPointer(VstInt32 opcode) {
@@ -237,7 +191,7 @@ VstIntPtr BridgedEffect::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr val
   }
   if (!ptr || ignoresPointer(opcode)) {
     result = plugin->dispatch(opcode, index, v, 0, opt);
-  } else if (isTextOut(opcode)) {
+  } else if (textOutSize(opcode) != 0) {
     const uint32_t buffer = scratch(kTextBuffer);
     result = plugin->dispatch(opcode, index, v, buffer, opt);
     std::vector<char> text(kTextBuffer);
