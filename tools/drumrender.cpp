@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -19,6 +18,7 @@
 #include "DemoPattern.h"
 #include "MidiSchedule.h"
 #include "PluginHost.h"
+#include "ToolMain.h"
 #include "WavWriter.h"
 
 namespace {
@@ -315,12 +315,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A plug-in run through the emulator reports what it cannot do as an
-  // exception; it ends the program with a message, not an abort.
-  try {
-    return run(argc, argv);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", "drumrender", e.what());
-    return 1;
-  }
+  return runTool("drumrender", run, argc, argv);
 }

@@ -3,10 +3,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <string>
 
 #include "PluginHost.h"
+#include "ToolMain.h"
 
 namespace {
 
@@ -201,12 +201,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A plug-in run through the emulator reports what it cannot do as an
-  // exception; it ends the program with a message, not an abort.
-  try {
-    return run(argc, argv);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", "vstinfo", e.what());
-    return 1;
-  }
+  return runTool("vstinfo", run, argc, argv);
 }
