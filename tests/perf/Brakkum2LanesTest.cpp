@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Brakkum2Config.h"
+#include "Dice.h"
 #include "Drum2Engine.h"
 #include "Drum2Plugin.h"
 #include "FactoryPrograms.h"
@@ -39,20 +40,6 @@ int firstDifference(const std::vector<float>& a, const std::vector<float>& b) {
     if (!sameBits(a[i], b[i])) return static_cast<int>(i);
   return -1;
 }
-
-class Dice {
- public:
-  explicit Dice(uint32_t seed) : state(seed) {}
-  uint32_t next() {
-    state = state * 1664525u + 1013904223u;
-    return state >> 8;
-  }
-  int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
-  float unit() { return static_cast<float>(next() % 1000001u) / 1000000.0f; }
-
- private:
-  uint32_t state;
-};
 
 enum class Kernel { fourLanes, eightLanes };
 

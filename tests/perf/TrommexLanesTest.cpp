@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Dice.h"
 #include "DrumEngine.h"
 #include "NoiseGenerator.h"
 #include "NoiseStream.h"
@@ -23,21 +24,6 @@ namespace {
 bool sameBits(float a, float b) {
   return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
 }
-
-// A small deterministic source of test choices.
-class Dice {
- public:
-  explicit Dice(uint32_t seed) : state(seed) {}
-  uint32_t next() {
-    state = state * 1664525u + 1013904223u;
-    return state >> 8;
-  }
-  int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
-  float unit() { return static_cast<float>(next() % 1000001u) / 1000000.0f; }
-
- private:
-  uint32_t state;
-};
 
 // Voice values that keep notes short enough to end inside a run, on every
 // filter output, with crush, pan and levels across their range. The kernels

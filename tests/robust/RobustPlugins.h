@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -99,15 +100,11 @@ inline std::unique_ptr<PluginHost> startPlugin(const PluginUnderTest& plugin, in
 }
 
 inline uint32_t bitsOf(float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof(bits));
-  return bits;
+  return std::bit_cast<uint32_t>(value);
 }
 
 inline float floatOf(uint32_t bits) {
-  float value;
-  std::memcpy(&value, &bits, sizeof(value));
-  return value;
+  return std::bit_cast<float>(bits);
 }
 
 // Every parameter's value as bits, for comparisons that NaN and -0 cannot fool.
