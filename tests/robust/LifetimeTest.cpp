@@ -9,7 +9,7 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "MidiEventList.h"
@@ -164,12 +164,6 @@ TEST_P(LifetimeTest, AnInstanceKeepsWorkingWhenAnotherHandleOfItsLibraryIsClosed
 
 TEST_P(LifetimeTest, LoadingAndUnloadingTheLibraryLeavesTheHeapAsItWas) {
   const PluginUnderTest& plugin = GetParam();
-#if INTPTR_MAX == INT32_MAX
-  // Under qemu-i386 the heap grows by about 65 bytes per load and unload of
-  // any of the three libraries; not yet traced to the plug-ins or to the
-  // 32-bit loader, so the check runs on the 64-bit build only for now.
-  GTEST_SKIP() << "heap growth per dlopen/dlclose under qemu-i386 not yet traced";
-#endif
   // Only this executable's own handles hold the library (nothing here loads
   // it for good), so the last dlclose really unloads it.
   ASSERT_EQ(dlopen(plugin.path, RTLD_NOW | RTLD_NOLOAD), nullptr);
@@ -185,10 +179,24 @@ TEST_P(LifetimeTest, LoadingAndUnloadingTheLibraryLeavesTheHeapAsItWas) {
     if (left) dlclose(left);
     return played && !left;
   };
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(scan());
+  // Each round of scans runs on a thread of its own. A thread keeps blocks
+  // it frees in malloc's per-thread cache, which mallinfo2 counts as in use,
+  // until the cache is full (on i686 the loader's freed blocks alone look
+  // like 65 bytes per load for the first dozens of loads); the cache goes
+  // back to the heap when the thread ends, so after the join only what the
+  // scans really kept is counted.
+  auto round = [&](int scans) {
+    int failed = 0;
+    std::thread([&] {
+      for (int i = 0; i < scans; ++i) failed += scan() ? 0 : 1;
+    }).join();
+    return failed;
+  };
+  // Warm-up: the loader's one-time set-up, and the thread's arena and stack,
+  // which the next thread reuses.
+  ASSERT_EQ(round(3), 0);
   const size_t before = heapInUse();
-  int failed = 0;
-  for (int i = 0; i < 50; ++i) failed += scan() ? 0 : 1;
+  const int failed = round(50);
   const size_t after = heapInUse();
   EXPECT_EQ(failed, 0);
   EXPECT_LT(after > before ? after - before : 0, 1024u) << "heap grew from " << before << " to " << after;
