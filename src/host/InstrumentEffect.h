@@ -39,8 +39,8 @@ class InstrumentEffect : public AudioEffectX {
  protected:
   /// Makes room for blocks of up to `frames` frames, so the audio thread
   /// need not allocate. Called when the host switches the instrument on and
-  /// whenever it announces a block length, with at most kMaxReservedFrames:
-  /// a host announcing more (or a wild value) gets this much.
+  /// whenever it announces a block length, with that length capped at
+  /// kMaxReservedFrames: a host announcing more gets this much.
   virtual void reserveFrames(VstInt32 frames) = 0;
   static constexpr VstInt32 kMaxReservedFrames = 65536;
 

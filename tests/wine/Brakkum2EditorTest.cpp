@@ -97,11 +97,7 @@ class Brakkum2EditorTest : public ::testing::Test {
 
   float parameter(int index) { return session.plugin().getParameter(index); }
   void hostSets(int index, float value) { session.plugin().setParameter(index, value); }
-  std::vector<HostRequest> takeAutomations() {
-    std::vector<HostRequest> taken = session.automations();
-    session.plugin().clearRequests();
-    return taken;
-  }
+  std::vector<HostRequest> takeAutomations() { return session.takeAutomations(); }
 
   // Pixels of the knob at (x, y) that differ from what it must show: inside
   // the mask's disc the strip's frame, outside it the background (or, when

@@ -177,11 +177,7 @@ class DrumEditorTest : public ::testing::Test {
 
   float parameter(int index) { return session.plugin().getParameter(index); }
   void hostSets(int index, float value) { session.plugin().setParameter(index, value); }
-  std::vector<HostRequest> takeAutomations() {
-    std::vector<HostRequest> taken = session.automations();
-    session.plugin().clearRequests();
-    return taken;
-  }
+  std::vector<HostRequest> takeAutomations() { return session.takeAutomations(); }
   // Inner pixels (inside the frame) of the value box at column, row.
   bool sameBox(const WindowPixels& pixels, int column1, int row1, int column2, int row2) {
     return samePixels(pixels, kColumnX[column1] + 1, kRowY[row1] + 1, kColumnX[column2] + 1, kRowY[row2] + 1, 38, 18);

@@ -75,3 +75,9 @@ std::vector<HostRequest> EditorSession::automations() const {
     if (request.opcode == audioMasterAutomate) found.push_back(request);
   return found;
 }
+
+std::vector<HostRequest> EditorSession::takeAutomations() {
+  std::vector<HostRequest> taken = automations();
+  host.clearRequests();
+  return taken;
+}

@@ -38,6 +38,8 @@ class EditorSession {
   WindowPixels pixels() const;
   // The audioMasterAutomate requests sent since the last clear.
   std::vector<HostRequest> automations() const;
+  // automations(), then the recorded requests cleared.
+  std::vector<HostRequest> takeAutomations();
 
  private:
   LRESULT send(UINT message, int x, int y, WPARAM wParam = 0);
