@@ -271,8 +271,14 @@ bool AudioEffectX::copySpeaker(VstSpeakerProperties* to, VstSpeakerProperties* f
   to->elevation = from->elevation;
   to->radius = from->radius;
   to->reserved = from->reserved;
-  std::strncpy(to->name, from->name, 63);
-  to->name[63] = 0;
+  // Up to 63 characters, the rest of the field zeroed (a name filling the
+  // whole field is cut short to keep its terminator).
+  size_t length = 0;
+  while (length < sizeof(to->name) - 1 && from->name[length]) {
+    to->name[length] = from->name[length];
+    ++length;
+  }
+  std::memset(to->name + length, 0, sizeof(to->name) - length);
   to->type = from->type;
   std::memcpy(to->future, from->future, sizeof(to->future));
   return true;
