@@ -39,10 +39,14 @@ void Drum2Voice::trigger(int32_t delay, float velocity) {
 }
 
 float Drum2Voice::halfStep(float w, const BlockConstants& c, bool first) {
+  // Coupled-form oscillator; oscX is the one heard.
   oscillate(w);
-  // oscX is the one heard.
-  const float t = toneTerm(oscX, param(kToneVolume), c.dt);
-  const float u = noiseTerm(param(kNoiseVolume), c.dn);
+
+  toneEnv = toneEnv * c.dt;
+  const float t = param(kToneVolume) * oscX * (toneEnv * toneEnv);
+
+  noiseEnv = noiseEnv * c.dn;
+  const float u = noise.next() * param(kNoiseVolume) * (noiseEnv * noiseEnv);
 
   // The first half-step shapes the tone as t|t|, the second adds it plain.
   filter(first ? u + t * std::fabs(t) : u + t, c.f, c.q);

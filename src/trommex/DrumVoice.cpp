@@ -57,8 +57,12 @@ void DrumVoice::render(float* out0, float* out1, int32_t n) {
     for (int half = 0; half < 2; ++half) {
       oscillate(w);
 
-      const float t = toneTerm(kFixedNote ? oscY : oscX, param(kToneVol), c.dt);
-      const float u = noiseTerm(param(kNoiseVol), c.dn);
+      toneEnv = toneEnv * c.dt;
+      const float o = kFixedNote ? oscY : oscX;
+      const float t = param(kToneVol) * o * (toneEnv * toneEnv);
+
+      noiseEnv = noiseEnv * c.dn;
+      const float u = noise.next() * param(kNoiseVol) * (noiseEnv * noiseEnv);
 
       float x;
       if (half == 0)

@@ -242,24 +242,23 @@ void LaneRenderer<Instrument, Voice, kVoices>::addTerms(int32_t chunkStart, int3
   const int32_t turnedEnd = rendering > 2 ? chunkEnd : chunkStart;
   for (; i + 4 <= turnedEnd; i += 4) {
     const int row = i - chunkStart;
+    F byVoice[LaneJob::kTerms][LaneJob::kLanes];
+    for (int t = 0; t < kShare * targets; ++t)
+      for (int g = 0; g < LaneJob::kLanes / 4; ++g) {
+        F r0 = _mm_loadu_ps(&terms[row][t][4 * g]);
+        F r1 = _mm_loadu_ps(&terms[row + 1][t][4 * g]);
+        F r2 = _mm_loadu_ps(&terms[row + 2][t][4 * g]);
+        F r3 = _mm_loadu_ps(&terms[row + 3][t][4 * g]);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        byVoice[t][4 * g] = r0;
+        byVoice[t][4 * g + 1] = r1;
+        byVoice[t][4 * g + 2] = r2;
+        byVoice[t][4 * g + 3] = r3;
+      }
     for (int o = 0; o < targets; ++o) {
-      F byVoice[kShare][LaneJob::kLanes];
-      for (int s = 0; s < kShare; ++s)
-        for (int g = 0; g < LaneJob::kLanes / 4; ++g) {
-          const int t = o * kShare + s;
-          F r0 = _mm_loadu_ps(&terms[row][t][4 * g]);
-          F r1 = _mm_loadu_ps(&terms[row + 1][t][4 * g]);
-          F r2 = _mm_loadu_ps(&terms[row + 2][t][4 * g]);
-          F r3 = _mm_loadu_ps(&terms[row + 3][t][4 * g]);
-          _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-          byVoice[s][4 * g] = r0;
-          byVoice[s][4 * g + 1] = r1;
-          byVoice[s][4 * g + 2] = r2;
-          byVoice[s][4 * g + 3] = r3;
-        }
       F sum = _mm_loadu_ps(outputs[o] + i);
       for (int r = 0; r < rendering; ++r)
-        for (int s = 0; s < kShare; ++s) sum = _mm_add_ps(sum, byVoice[s][order[r]]);
+        for (int s = 0; s < kShare; ++s) sum = _mm_add_ps(sum, byVoice[o * kShare + s][order[r]]);
       _mm_storeu_ps(outputs[o] + i, sum);
     }
   }

@@ -89,18 +89,6 @@ class OneShotVoice {
     oscX = oscX - w * oscY;
     oscY = oscY + w * oscX;
   }
-  /// One step of the tone envelope; returns the tone term of oscillator
-  /// output o.
-  float toneTerm(float o, float volume, float dt) {
-    toneEnv = toneEnv * dt;
-    return volume * o * (toneEnv * toneEnv);
-  }
-  /// One step of the noise envelope; returns the noise term of the next
-  /// value of the engine's noise.
-  float noiseTerm(float volume, float dn) {
-    noiseEnv = noiseEnv * dn;
-    return noise.next() * volume * (noiseEnv * noiseEnv);
-  }
   /// One step of the state-variable filter, input x scaled by q.
   void filter(float x, float f, float q) {
     lowOut = lowOut + f * bandOut;
