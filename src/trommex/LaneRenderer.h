@@ -92,8 +92,6 @@ class LaneRenderer {
 
   Voices& voices;
   NoiseStream stream;
-  Kernel narrowKernel;
-  Kernel wideKernel;
   Kernel kernel = nullptr;
   int32_t maxFrames = 0;
   // Noise states read by lanes that render nothing yet: all zero.
@@ -101,6 +99,10 @@ class LaneRenderer {
 
   // terms[frame][term][lane] of one chunk.
   float terms[kChunk][LaneJob::kTerms][LaneJob::kLanes];
+  // The four- and the eight-lane kernel (after the terms, which keep the
+  // place in the object the kernels' stores were measured with).
+  Kernel narrowKernel;
+  Kernel wideKernel;
 };
 
 template <class Instrument, class Voice, int kVoices>
