@@ -20,6 +20,8 @@ struct AvxLanes {
   static F bitAnd(F a, F b) { return _mm256_and_ps(a, b); }
   static F bitOr(F a, F b) { return _mm256_or_ps(a, b); }
   static F absolute(F x) { return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), x); }
+  /// Lane 0.
+  static float first(F x) { return _mm_cvtss_f32(_mm256_castps256_ps128(x)); }
   /// A blend on the mask's sign bits (the masks are all ones or all zeros).
   /// Written as asm: GCC would turn the intrinsic into a compare, which AVX
   /// (without AVX2) has for floats only, and split it lane by lane.

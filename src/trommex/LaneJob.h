@@ -52,4 +52,11 @@ struct LaneJob {
   // Bit k set: lane k is a voice that renders in this block. Lanes of no
   // voice need not run; a group with one voice reads that voice's noise only.
   int rendering;
+
+  // A block of one voice, in lane 0, adds its terms straight into these
+  // outputs (frame i of the run at direct[o][i]), in the order the terms
+  // would be summed, instead of leaving them in `terms`: with one voice
+  // nothing else is summed into a frame. directTargets = 0: not so.
+  float* direct[kTerms];
+  int directTargets;
 };

@@ -127,11 +127,40 @@ struct LaneKernel {
     return Lanes::mul(y, c.outVol);
   }
 
+  /// Adds frame i's terms of the voice in lane 0 into job.direct, in the
+  /// order the outputs would sum them.
+  static void addDirect(const LaneJob& job, int32_t i, F vA, F vB, float gain0, float gain1, float send) {
+    const float a = Lanes::first(vA);
+    const float b = Lanes::first(vB);
+    float* const* out = job.direct;
+    if constexpr (Voice::kTermsPerHalfStep) {
+      float sum0 = out[0][i];
+      sum0 += gain0 * a;
+      sum0 += gain0 * b;
+      out[0][i] = sum0;
+      float sum1 = out[1][i];
+      sum1 += gain1 * a;
+      sum1 += gain1 * b;
+      out[1][i] = sum1;
+    } else {
+      const float first = gain0 * a + gain0 * b;
+      const float second = gain1 * a + gain1 * b;
+      out[0][i] += first;
+      out[1][i] += second;
+      if (job.directTargets == 4) {
+        out[2][i] += send * first;
+        out[3][i] += send * second;
+      }
+    }
+  }
+
   /// Runs the frames, drawing kDrawsPerPoint states ahead at each draw point
   /// (2 kDrawPoints per frame) and `moreDraws` more at the end of each frame,
-  /// as far as the room goes.
-  template <bool kTwoTaps, bool kNoCrush, int kDrawsPerPoint, bool kOneVoice = false>
+  /// as far as the room goes. kDirect: one voice, in lane 0, adding straight
+  /// into job.direct.
+  template <bool kTwoTaps, bool kNoCrush, int kDrawsPerPoint, bool kOneVoice = false, bool kDirect = false>
   static void run(LaneJob& job, int lane0, int32_t moreDraws) {
+    static_assert(!kDirect || kOneVoice);
     State s;
     F* state[LaneJob::kStateFields] = {&s.oscX,    &s.oscY,     &s.lowOut,  &s.highOut,
                                        &s.bandOut, &s.noiseEnv, &s.toneEnv, &s.modEnv};
@@ -146,6 +175,9 @@ struct LaneKernel {
     // With one voice in the group, every lane takes its noise (the others
     // hold no voice, and zeros stay zeros).
     const uint32_t* solo = job.noise[lane0 + (kOneVoice ? __builtin_ctz(job.rendering >> lane0) : 0)];
+    const float directGain0 = job.constants[LaneJob::kGain0][0];
+    const float directGain1 = job.constants[LaneJob::kGain1][0];
+    const float directSend = job.constants[LaneJob::kSend][0];
     Ahead ahead{job.aheadOut, job.aheadBefore, job.aheadLast};
     int32_t aheadRoom = job.aheadRoom;
     aheadRoom -= 2 * kDrawPoints * kDrawsPerPoint * job.count;
@@ -162,7 +194,9 @@ struct LaneKernel {
       const F vA = halfStep<true, kTwoTaps, kNoCrush, kDrawsPerPoint>(s, c, w, noiseA, ahead);
       const F vB = halfStep<false, kTwoTaps, kNoCrush, kDrawsPerPoint>(s, c, w, noiseB, ahead);
       float(&row)[LaneJob::kTerms][LaneJob::kLanes] = job.terms[i];
-      if constexpr (Voice::kTermsPerHalfStep) {
+      if constexpr (kDirect) {
+        addDirect(job, i, vA, vB, directGain0, directGain1, directSend);
+      } else if constexpr (Voice::kTermsPerHalfStep) {
         Lanes::store(&row[0][lane0], Lanes::mul(c.gain0, vA));
         Lanes::store(&row[1][lane0], Lanes::mul(c.gain0, vB));
         Lanes::store(&row[2][lane0], Lanes::mul(c.gain1, vA));
@@ -219,7 +253,9 @@ struct LaneKernel {
     constexpr int kPoints = 2 * kDrawPoints;
     const int32_t rounds = drawsPerFrame / kPoints;
     const unsigned voices = static_cast<unsigned>(job.rendering >> lane0) & ((1u << kWidth) - 1);
-    if (rounds == 0 && voices != 0 && (voices & (voices - 1)) == 0)
+    if (job.directTargets != 0)
+      run<kTwoTaps, kNoCrush, 0, true, true>(job, lane0, drawsPerFrame);
+    else if (rounds == 0 && voices != 0 && (voices & (voices - 1)) == 0)
       run<kTwoTaps, kNoCrush, 0, true>(job, lane0, drawsPerFrame);
     else if (rounds >= 2 && job.aheadRoom >= 2 * kPoints * job.count)
       run<kTwoTaps, kNoCrush, 2>(job, lane0, drawsPerFrame - 2 * kPoints);

@@ -127,11 +127,18 @@ bool LaneRenderer<Instrument, Voice, kVoices>::renderLanes(int32_t n, float* con
     start[j] = voices[static_cast<size_t>(j)]->beginBlock(n);
     if (start[j] < 0) continue;
     order[rendering++] = j;
-    job.rendering |= 1 << j;
     first = std::min(first, start[j]);
     draws += 2 * (n - start[j]);
   }
   if (rendering == 0) return true;
+
+  // Voice j runs in lane j; a voice rendering alone runs in lane 0 and adds
+  // its terms straight into the outputs (no other voice's come between).
+  const bool direct = rendering == 1;
+  int lane[kVoices];
+  for (int j = 0; j < kVoices; ++j) lane[j] = direct ? 0 : j;
+  for (int r = 0; r < rendering; ++r) job.rendering |= 1 << lane[order[r]];
+  job.directTargets = direct ? targets : 0;
 
   // Each voice's stretch of the noise sequence, voice after voice.
   const uint32_t* states = stream.take(draws);
@@ -161,7 +168,7 @@ bool LaneRenderer<Instrument, Voice, kVoices>::renderLanes(int32_t n, float* con
                             levels.gain0,     levels.gain1,     levels.send,     low ? on : 0.0f, high ? on : 0.0f,
                             band ? on : 0.0f, notch ? on : 0.0f};
     static_assert(std::size(values) == LaneJob::kConstantFields);
-    for (int k = 0; k < LaneJob::kConstantFields; ++k) job.constants[k][j] = values[k];
+    for (int k = 0; k < LaneJob::kConstantFields; ++k) job.constants[k][lane[j]] = values[k];
   }
 
   // A lane holds zeros (and reads zero noise states) until its voice starts;
@@ -175,8 +182,8 @@ bool LaneRenderer<Instrument, Voice, kVoices>::renderLanes(int32_t n, float* con
       const Voice& v = *voices[static_cast<size_t>(j)];
       const float fields[LaneJob::kStateFields] = {v.oscX,    v.oscY,     v.lowOut,  v.highOut,
                                                    v.bandOut, v.noiseEnv, v.toneEnv, v.modEnv};
-      for (int k = 0; k < LaneJob::kStateFields; ++k) job.state[k][j] = fields[k];
-      job.noise[j] = segment[j];
+      for (int k = 0; k < LaneJob::kStateFields; ++k) job.state[k][lane[j]] = fields[k];
+      job.noise[lane[j]] = segment[j];
       loaded |= 1 << j;
     }
   };
@@ -199,10 +206,12 @@ bool LaneRenderer<Instrument, Voice, kVoices>::renderLanes(int32_t n, float* con
       for (int r = 0; r < rendering; ++r)
         if (start[order[r]] > i && start[order[r]] < stop) stop = start[order[r]];
       job.terms = terms + (i - chunkStart);
+      for (int o = 0; o < job.directTargets; ++o) job.direct[o] = outputs[o] + i;
       job.count = stop - i;
       kernel(job);
       i = stop;
     }
+    if (direct) continue;
 
     // A voice adds nothing before its start: -0 is the one term that leaves
     // every sum as it is.
@@ -222,7 +231,7 @@ bool LaneRenderer<Instrument, Voice, kVoices>::renderLanes(int32_t n, float* con
     if (loaded & (1 << j)) {
       float* fields[LaneJob::kStateFields] = {&v.oscX,    &v.oscY,     &v.lowOut,  &v.highOut,
                                               &v.bandOut, &v.noiseEnv, &v.toneEnv, &v.modEnv};
-      for (int k = 0; k < LaneJob::kStateFields; ++k) *fields[k] = job.state[k][j];
+      for (int k = 0; k < LaneJob::kStateFields; ++k) *fields[k] = job.state[k][lane[j]];
       Instrument::lanesStored(v);
     }
     v.endBlock();

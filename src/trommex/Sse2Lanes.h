@@ -22,6 +22,8 @@ struct Sse2Lanes {
   /// |x|, as std::fabs.
   static F absolute(F x) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), x); }
   static F select(F mask, F yes, F no) { return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no)); }
+  /// Lane 0.
+  static float first(F x) { return _mm_cvtss_f32(x); }
 
   /// trunc(x) for the crusher (see LaneKernel's crush): the integer
   /// conversion, except where it answers 0x80000000 (a magnitude of 2^31 or

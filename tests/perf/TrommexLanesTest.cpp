@@ -82,9 +82,14 @@ void setBoth(Pair& pair, int index, float value) {
 }
 
 // Renders one block both ways from the same output contents and compares.
+// The engine adds into what the outputs hold: they start non-zero, so the
+// order in which terms are summed shows.
 void expectSameBlock(Pair& pair, int n, const std::string& where) {
   std::vector<float> a0(static_cast<size_t>(n)), a1(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) a0[static_cast<size_t>(i)] = a1[static_cast<size_t>(i)] = 0.0f;
+  for (int i = 0; i < n; ++i) {
+    a0[static_cast<size_t>(i)] = 0.001f * static_cast<float>(i % 7) - 0.003f;
+    a1[static_cast<size_t>(i)] = 0.3f - 0.01f * static_cast<float>(i % 13);
+  }
   std::vector<float> b0 = a0, b1 = a1;
   pair.lanes.renderBlock(a0.data(), a1.data(), n);
   pair.plain.renderVoices(b0.data(), b1.data(), n);
