@@ -21,9 +21,9 @@ void holdEnvelopes(DrumEngine& engine, int voice) {
   }
 }
 
-// wide: the eight-lane kernel (AVX) where the processor has it; else the
-// four-lane one every x86 processor runs (SSE2). oneByOne: voice by voice,
-// the plain form the lanes are held to.
+// wide: the AVX kernel where the processor has it; else the SSE2 one every
+// x86 processor runs. oneByOne: voice by voice, the plain form the lanes are
+// held to.
 void renderRun(benchmark::State& state, int sounding, bool wide = true, bool oneByOne = false) {
   DrumEngine engine(kRate);
   engine.useWideLanes(wide);
@@ -44,10 +44,10 @@ void renderRun(benchmark::State& state, int sounding, bool wide = true, bool one
   checkStillSounding(state, engine, sounding);
 }
 
-void OneVoiceFourLanes(benchmark::State& state) {
+void OneVoiceSse2(benchmark::State& state) {
   renderRun(state, 1, false);
 }
-void AllVoicesFourLanes(benchmark::State& state) {
+void AllVoicesSse2(benchmark::State& state) {
   renderRun(state, kNumVoices, false);
 }
 void AllVoicesOneByOne(benchmark::State& state) {
@@ -56,8 +56,8 @@ void AllVoicesOneByOne(benchmark::State& state) {
 
 [[maybe_unused]] const bool kVoiceRuns =
     registerVoiceRuns([](benchmark::State& state, int sounding) { renderRun(state, sounding); }, kNumVoices);
-BENCHMARK(OneVoiceFourLanes)->Arg(512);
-BENCHMARK(AllVoicesFourLanes)->Arg(32)->Arg(128)->Arg(512);
+BENCHMARK(OneVoiceSse2)->Arg(512);
+BENCHMARK(AllVoicesSse2)->Arg(32)->Arg(128)->Arg(512);
 BENCHMARK(AllVoicesOneByOne)->Arg(512);
 
 }  // namespace

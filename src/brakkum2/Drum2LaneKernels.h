@@ -1,6 +1,7 @@
 // Brakkum2's voices in vector lanes (trommex/LaneKernel.h): its voice, and the
-// kernels for four lanes at a time (SSE2, every target) and eight (AVX,
-// compiled for it and chosen at run time where the processor has it).
+// kernels in SSE2 (every target; pairs of four-lane vectors) and AVX
+// (eight-lane vectors, compiled for it and chosen at run time where the
+// processor has it).
 #pragma once
 
 #include "trommex/LaneJob.h"

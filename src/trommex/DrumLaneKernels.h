@@ -1,6 +1,7 @@
 // Trommex's voices in vector lanes (LaneKernel): the build's voice, and the
-// kernels for four lanes at a time (SSE2, every target) and eight (AVX,
-// compiled for it and chosen at run time where the processor has it).
+// kernels in SSE2 (every target; pairs of four-lane vectors) and AVX
+// (eight-lane vectors, compiled for it and chosen at run time where the
+// processor has it).
 #pragma once
 
 #include "LaneJob.h"

@@ -1,5 +1,5 @@
 // Renders Trommex's eight voices side by side (LaneRenderer): voice k is lane
-// k of two four-lane vectors (or one eight-lane vector), and both outputs
+// k of one eight-lane vector (AVX) or of a pair of four-lane ones (SSE2), and both outputs
 // receive each voice's two half-steps as terms of their own, voice 1's two
 // half-steps, then voice 2's, as when the voices render one after another.
 #pragma once

@@ -72,7 +72,7 @@ class LaneRenderer {
     float send;          // share of the reverb send (where there is one)
   };
 
-  /// narrow: the four-lane kernel; wide: the eight-lane one (AVX).
+  /// narrow: the SSE2 kernel; wide: the AVX one.
   LaneRenderer(Voices& voices, NoiseGenerator& noise, Kernel narrow, Kernel wide)
       : voices(voices), stream(noise), narrowKernel(narrow), wideKernel(wide) {
     useWideKernel(true);
@@ -99,7 +99,7 @@ class LaneRenderer {
 
   // terms[frame][term][lane] of one chunk.
   float terms[kChunk][LaneJob::kTerms][LaneJob::kLanes];
-  // The four- and the eight-lane kernel (after the terms, which keep the
+  // The SSE2 and the AVX kernel (after the terms, which keep the
   // place in the object the kernels' stores were measured with).
   Kernel narrowKernel;
   Kernel wideKernel;

@@ -41,18 +41,18 @@ int firstDifference(const std::vector<float>& a, const std::vector<float>& b) {
   return -1;
 }
 
-enum class Kernel { fourLanes, eightLanes };
+enum class Kernel { sse2, avx };
 
 std::vector<Kernel> kernels() {
   ProgramBank bank(kNumPrograms, kNumParams);
   Drum2Engine probe(44100.0, bank.values(0));
   probe.useWideLanes(true);
-  if (probe.usesWideLanes()) return {Kernel::fourLanes, Kernel::eightLanes};
-  return {Kernel::fourLanes};
+  if (probe.usesWideLanes()) return {Kernel::sse2, Kernel::avx};
+  return {Kernel::sse2};
 }
 
 std::string nameOf(Kernel kernel) {
-  return kernel == Kernel::eightLanes ? "eight lanes" : "four lanes";
+  return kernel == Kernel::avx ? "AVX kernel" : "SSE2 kernel";
 }
 
 // Two engines on two copies of the factory bank: one renders the fast way,
@@ -65,7 +65,7 @@ struct Pair {
     }
     fast = std::make_unique<Drum2Engine>(rate, banks[0]->values(0));
     plain = std::make_unique<Drum2Engine>(rate, banks[1]->values(0));
-    fast->useWideLanes(kernel == Kernel::eightLanes);
+    fast->useWideLanes(kernel == Kernel::avx);
     fast->selectFilters();
     plain->selectFilters();
   }

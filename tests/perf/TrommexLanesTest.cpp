@@ -50,13 +50,14 @@ void randomVoices(float* params, Dice& dice, int style) {
   }
 }
 
-// Which lane kernel the side-by-side engine runs: four lanes at a time
-// (SSE2, every processor) or eight (AVX, where the processor has it).
-enum class Kernel { fourLanes, eightLanes };
+// Which lane kernel the side-by-side engine runs: SSE2 (every processor;
+// two four-lane vectors, or one where one half holds every voice) or AVX
+// (one eight-lane vector, where the processor has it).
+enum class Kernel { sse2, avx };
 
 struct Pair {
-  explicit Pair(double rate, Kernel kernel = Kernel::fourLanes) : lanes(rate), plain(rate) {
-    lanes.useWideLanes(kernel == Kernel::eightLanes);
+  explicit Pair(double rate, Kernel kernel = Kernel::sse2) : lanes(rate), plain(rate) {
+    lanes.useWideLanes(kernel == Kernel::avx);
   }
   DrumEngine lanes;  // renderBlock: side by side
   DrumEngine plain;  // renderVoices: one voice after another
@@ -66,12 +67,12 @@ struct Pair {
 std::vector<Kernel> kernels() {
   DrumEngine probe(44100.0);
   probe.useWideLanes(true);
-  if (probe.usesWideLanes()) return {Kernel::fourLanes, Kernel::eightLanes};
-  return {Kernel::fourLanes};
+  if (probe.usesWideLanes()) return {Kernel::sse2, Kernel::avx};
+  return {Kernel::sse2};
 }
 
 std::string nameOf(Kernel kernel) {
-  return kernel == Kernel::eightLanes ? "eight lanes" : "four lanes";
+  return kernel == Kernel::avx ? "AVX kernel" : "SSE2 kernel";
 }
 
 void setBoth(Pair& pair, int index, float value) {
