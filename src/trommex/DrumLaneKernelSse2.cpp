@@ -1,11 +1,6 @@
 #include "DrumLaneKernels.h"
-#include "LaneKernel.h"
-#include "Sse2Lanes.h"
-#include "Sse2PairLanes.h"
+#include "Sse2LaneKernel.h"
 
 void runDrumLanesSse2(LaneJob& job) {
-  if (Sse2PairLanes::worthPairing(job))
-    LaneKernel<Sse2PairLanes, DrumLaneVoice>::runAll(job);
-  else
-    LaneKernel<Sse2Lanes, DrumLaneVoice>::runAll(job);
+  runSse2LaneKernel<DrumLaneVoice>(job);
 }

@@ -225,16 +225,27 @@ struct LaneKernel {
     job.aheadLast = ahead.last;
   }
 
-  /// Runs the lanes lane0 .. lane0 + kWidth - 1, with the shortcuts their
-  /// values allow: two filter outputs only, or no crushing in any lane.
-  static void runGroup(LaneJob& job, int lane0, int32_t drawsPerFrame) {
+  /// The shortcuts the values of lanes lane0 .. lane0 + width - 1 allow:
+  /// kTwoTaps when each listens to the low- or the high-pass output,
+  /// kNoCrush when none crushes.
+  enum Shortcut : int { kTwoTaps = 1, kNoCrush = 2 };
+  static int shortcuts(const LaneJob& job, int lane0, int width) {
     bool twoTaps = true;
     bool noCrush = true;
-    for (int k = lane0; k < lane0 + kWidth; ++k) {
+    for (int k = lane0; k < lane0 + width; ++k) {
       twoTaps = twoTaps && job.constants[LaneJob::kTapBand][k] == 0.0f && job.constants[LaneJob::kTapNotch][k] == 0.0f;
       // Exactly +0: -0 times a difference gives a zero of the other sign.
       noCrush = noCrush && static_cast<uint32_t>(__builtin_bit_cast(uint32_t, job.constants[LaneJob::kCrush][k])) == 0u;
     }
+    return (twoTaps ? kTwoTaps : 0) | (noCrush ? kNoCrush : 0);
+  }
+
+  /// Runs the lanes lane0 .. lane0 + kWidth - 1, with the shortcuts their
+  /// values allow: two filter outputs only, or no crushing in any lane.
+  static void runGroup(LaneJob& job, int lane0, int32_t drawsPerFrame) {
+    const int found = shortcuts(job, lane0, kWidth);
+    const bool twoTaps = (found & kTwoTaps) != 0;
+    const bool noCrush = (found & kNoCrush) != 0;
     if (twoTaps && noCrush)
       runDrawing<true, true>(job, lane0, drawsPerFrame);
     else if (twoTaps)

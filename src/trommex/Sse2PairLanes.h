@@ -9,67 +9,32 @@
 
 #include <cstdint>
 
-#include "LaneJob.h"
 #include "Sse2Lanes.h"
 
 struct Sse2PairLanes {
-  /// Whether a job is worth running on pairs: voices in both halves. Else
-  /// one half holds every voice, and the single vectors do the same work
-  /// with half the operations.
-  /// With the eight vector registers of 32-bit x86 the pairs would mostly
-  /// live in memory: there, the halves run one after the other.
-  static bool worthPairing(const LaneJob& job) {
-#if defined(__x86_64__)
-    return (job.rendering & 0x0F) != 0 && (job.rendering & 0xF0) != 0;
-#else
-    (void)job;
-    return false;
-#endif
-  }
-
   struct F {
     __m128 lo, hi;  // lanes 0-3, lanes 4-7
   };
   static constexpr int kWidth = 8;
   using Half = Sse2Lanes;
 
-  static F load(const float* p) {
-    return {Half::load(p), Half::load(p + 4)};
-  }
+  static F load(const float* p) { return {Half::load(p), Half::load(p + 4)}; }
   static void store(float* p, F x) {
     Half::store(p, x.lo);
     Half::store(p + 4, x.hi);
   }
-  static F splat(float x) {
-    return {Half::splat(x), Half::splat(x)};
-  }
-  static F mul(F a, F b) {
-    return {Half::mul(a.lo, b.lo), Half::mul(a.hi, b.hi)};
-  }
-  static F add(F a, F b) {
-    return {Half::add(a.lo, b.lo), Half::add(a.hi, b.hi)};
-  }
-  static F sub(F a, F b) {
-    return {Half::sub(a.lo, b.lo), Half::sub(a.hi, b.hi)};
-  }
-  static F bitAnd(F a, F b) {
-    return {Half::bitAnd(a.lo, b.lo), Half::bitAnd(a.hi, b.hi)};
-  }
-  static F bitOr(F a, F b) {
-    return {Half::bitOr(a.lo, b.lo), Half::bitOr(a.hi, b.hi)};
-  }
-  static F absolute(F x) {
-    return {Half::absolute(x.lo), Half::absolute(x.hi)};
-  }
+  static F splat(float x) { return {Half::splat(x), Half::splat(x)}; }
+  static F mul(F a, F b) { return {Half::mul(a.lo, b.lo), Half::mul(a.hi, b.hi)}; }
+  static F add(F a, F b) { return {Half::add(a.lo, b.lo), Half::add(a.hi, b.hi)}; }
+  static F sub(F a, F b) { return {Half::sub(a.lo, b.lo), Half::sub(a.hi, b.hi)}; }
+  static F bitAnd(F a, F b) { return {Half::bitAnd(a.lo, b.lo), Half::bitAnd(a.hi, b.hi)}; }
+  static F bitOr(F a, F b) { return {Half::bitOr(a.lo, b.lo), Half::bitOr(a.hi, b.hi)}; }
+  static F absolute(F x) { return {Half::absolute(x.lo), Half::absolute(x.hi)}; }
   static F select(F mask, F yes, F no) {
     return {Half::select(mask.lo, yes.lo, no.lo), Half::select(mask.hi, yes.hi, no.hi)};
   }
-  static float first(F x) {
-    return Half::first(x.lo);
-  }
-  static F truncateForCrush(F x) {
-    return {Half::truncateForCrush(x.lo), Half::truncateForCrush(x.hi)};
-  }
+  static float first(F x) { return Half::first(x.lo); }
+  static F truncateForCrush(F x) { return {Half::truncateForCrush(x.lo), Half::truncateForCrush(x.hi)}; }
 
   static void noise(const uint32_t* const* p, int32_t i, F& first, F& second) {
     Half::noise(p, i, first.lo, second.lo);
