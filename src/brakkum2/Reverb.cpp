@@ -130,20 +130,21 @@ void Reverb::processBlock(const float* in0, const float* in1, float* out0, float
     return;
   }
   if (n <= 0) return;
-  catchUp();
   const bool quiet = allZero(in0, n) && allZero(in1, n);
   if (silent && quiet) {
     // Zeros into silent filters: the wet signal of every frame is +0, the
-    // filters keep reading zeros, and only their positions move.
+    // filters keep reading zeros, and only their positions move (once
+    // sound comes).
     for (int32_t i = 0; i < n; ++i) {
       const float input0 = in0[i];
       const float input1 = in1[i];
       out0[i] = wetSame * 0.0f + dryLevel * input0 + wetCross * 0.0f;
       out1[i] = wetSame * 0.0f + wetCross * 0.0f + dryLevel * input1;
     }
-    advancePositions(n);
+    skipFrames(n);
     return;
   }
+  catchUp();
   silent = false;
 
   for (int32_t done = 0; done < n;) {
@@ -173,10 +174,14 @@ bool Reverb::zeroInGivesZeroOut() const {
 
 bool Reverb::skipSilentBlock(int32_t n) {
   if (!silent || n <= 0 || !silenceSkippable) return false;
+  skipFrames(n);
+  return true;
+}
+
+void Reverb::skipFrames(int32_t n) {
   // Far below where the sum could overflow: move on now and then.
   skippedFrames += n;
   if (skippedFrames >= (int64_t{1} << 40)) catchUp();
-  return true;
 }
 
 void Reverb::advancePositions(int64_t n) {

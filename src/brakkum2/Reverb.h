@@ -88,6 +88,8 @@ class Reverb {
   void processStretch(const float* in0, const float* in1, float* out0, float* out1, int32_t n);
   /// Every filter moved on by n frames.
   void advancePositions(int64_t n);
+  /// Counts n frames of silence the filters have yet to move on by.
+  void skipFrames(int32_t n);
   /// Moves the filters on by the frames of the blocks skipped so far.
   void catchUp() {
     if (skippedFrames != 0) advancePositions(skippedFrames);
