@@ -10,12 +10,13 @@ packages=(
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine64 xvfb xauth
   qemu-user-static gcc-multilib g++-multilib
-  libsndfile1-dev libsmf-dev libpng-dev
+  libsndfile1-dev libpng-dev
   valgrind
   clang-14 libclang-rt-14-dev
   libunicorn-dev
   zam-plugins dpf-plugins-vst dragonfly-reverb-vst
   ardour python3
+  python3-mido
 )
 
 missing=()

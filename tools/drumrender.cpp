@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "BoundedFile.h"
 #include "DemoPattern.h"
 #include "MidiSchedule.h"
 #include "PluginHost.h"
@@ -23,7 +23,11 @@
 
 namespace {
 
-constexpr double kMaxSeconds = 3600.0;
+// The largest chunk file read. Our chunks are far smaller (Brakkum2's bank
+// is 1440 bytes); the room is for bank files (.fxb) with their headers.
+constexpr size_t kMaxChunkFileBytes = 64 * 1024;
+// The longest render --max-length allows (a day).
+constexpr double kLongestMaxLength = 86400.0;
 
 struct Options {
   std::string plugin;
@@ -36,6 +40,7 @@ struct Options {
   std::string saveChunk;
   std::vector<std::pair<int, float>> settings;
   double tail = 2.0;
+  double maxLength = 3600.0;
   WavWriter::SampleFormat format = WavWriter::SampleFormat::pcm16;
   std::string bitsText = "16";
 };
@@ -52,9 +57,13 @@ const char* kUsage =
     "  --program N          select program N before playing\n"
     "  --chunk FILE         load a saved chunk before playing\n"
     "  --save-chunk FILE    save the plug-in's chunk (after the settings above)\n"
-    "  --set INDEX=VALUE    set a parameter (repeatable)\n"
+    "  --set INDEX=VALUE    set parameter INDEX to VALUE, from 0 to 1 (repeatable)\n"
     "  --tail SECONDS       render this long after the last event (default 2)\n"
-    "  --bits 16|24|32f     sample format (default 16)\n";
+    "  --max-length SECONDS refuse a render longer than this, tail included\n"
+    "                       (default 3600, at most 86400)\n"
+    "  --bits 16|24|32f     sample format (default 16)\n"
+    "MIDI files up to 64 MB and chunk files up to 64 KB are read; special files\n"
+    "(FIFOs, devices) are refused. Output past 4 GB is written as RF64.\n";
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "drumrender: %s\n", message.c_str());
@@ -93,8 +102,8 @@ std::string parseOptions(int argc, char** argv, Options& options, bool& help) {
       help = true;
       return {};
     }
-    static const char* const withValue[] = {"--plugin", "--midi",       "--out", "--rate", "--block", "--program",
-                                            "--chunk",  "--save-chunk", "--set", "--tail", "--bits"};
+    static const char* const withValue[] = {"--plugin", "--midi",       "--out", "--rate", "--block",      "--program",
+                                            "--chunk",  "--save-chunk", "--set", "--tail", "--max-length", "--bits"};
     if (std::find_if(std::begin(withValue), std::end(withValue), [&](const char* n) { return name == n; }) ==
         std::end(withValue)) {
       return "unknown option " + name;
@@ -125,13 +134,21 @@ std::string parseOptions(int argc, char** argv, Options& options, bool& help) {
       const size_t equals = value.find('=');
       int index = 0;
       double parameter = 0.0;
-      if (equals == std::string::npos || !parseInt(value.substr(0, equals), 0, 1 << 20, index) ||
-          !parseDouble(value.substr(equals + 1), -1e30, 1e30, parameter)) {
+      if (equals == std::string::npos || !parseInt(value.substr(0, equals), 0, 1 << 20, index)) {
         return "--set needs INDEX=VALUE, e.g. --set 4=0.5 (got \"" + value + "\")";
       }
-      options.settings.emplace_back(index, static_cast<float>(parameter));
+      // The plug-ins take values from 0 to 1; anything else (and NaN or an
+      // infinity) has no meaning to them.
+      if (!parseDouble(value.substr(equals + 1), 0.0, 1.0, parameter)) {
+        return "--set needs a VALUE from 0 to 1 (got \"" + value + "\")";
+      }
+      options.settings.emplace_back(index, static_cast<float>(parameter + 0.0));  // -0 becomes 0
     } else if (name == "--tail") {
       if (!parseDouble(value, 0.0, 600.0, options.tail)) return "--tail must be a number of seconds from 0 to 600";
+    } else if (name == "--max-length") {
+      if (!parseDouble(value, 1.0, kLongestMaxLength, options.maxLength)) {
+        return "--max-length must be a number of seconds from 1 to 86400";
+      }
     } else if (name == "--bits") {
       options.bitsText = value;
       if (value == "16") {
@@ -147,13 +164,6 @@ std::string parseOptions(int argc, char** argv, Options& options, bool& help) {
   }
   if (options.plugin.empty()) return "--plugin is required";
   return {};
-}
-
-bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
 }
 
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -231,7 +241,8 @@ int run(int argc, char** argv) {
   }
   if (!options.chunk.empty()) {
     std::vector<uint8_t> bytes;
-    if (!readFile(options.chunk, bytes)) return fail(options.chunk + ": cannot read the chunk file");
+    BoundedFile file("chunk file", kMaxChunkFileBytes);
+    if (!file.read(options.chunk, bytes)) return fail(file.error());
     if (!(effect.flags & effFlagsProgramChunks)) return fail(options.plugin + ": the plug-in takes no chunks");
     // A bank first, then a single program.
     if (host.setChunk(bytes, false) == 0 && host.setChunk(bytes, true) == 0) {
@@ -255,18 +266,29 @@ int run(int argc, char** argv) {
   MidiSchedule schedule;
   if (!options.midi.empty()) {
     std::string error;
-    if (!schedule.loadFile(options.midi, options.rate, error)) return fail(error);
+    if (!schedule.loadFile(options.midi, static_cast<uint32_t>(options.rate), error)) return fail(error);
   } else {
     const DemoPattern pattern(DemoPattern::notesFor(host));
     schedule.setEvents(pattern.events(options.rate), pattern.endFrame(options.rate));
   }
-  const int64_t total = schedule.endFrame() + static_cast<int64_t>(std::ceil(options.tail * options.rate));
-  if (static_cast<double>(total) > kMaxSeconds * options.rate) {
-    return fail((options.midi.empty() ? std::string("the demo") : options.midi) + " lasts longer than an hour");
+  // Checked before anything is written; all three fit int64_t with room.
+  const auto tailFrames = static_cast<int64_t>(std::ceil(options.tail * options.rate));
+  const auto longestFrames = static_cast<int64_t>(std::floor(options.maxLength * options.rate));
+  if (schedule.endFrame() > longestFrames - tailFrames) {
+    const std::string source = options.midi.empty() ? std::string("the demo") : options.midi;
+    char length[64] = "beyond any length a render takes";
+    if (schedule.endFrame() < INT64_MAX - tailFrames) {
+      std::snprintf(length, sizeof(length), "%.2f s with the tail",
+                    static_cast<double>(schedule.endFrame() + tailFrames) / options.rate);
+    }
+    char limit[32];
+    std::snprintf(limit, sizeof(limit), "%g", options.maxLength);
+    return fail(source + ": the render would last " + length + ", more than --max-length " + limit + " s");
   }
+  const int64_t total = schedule.endFrame() + tailFrames;
 
   WavWriter writer;
-  if (!writer.open(options.out, options.rate, 2, options.format)) return fail(writer.error());
+  if (!writer.open(options.out, options.rate, 2, options.format, total)) return fail(writer.error());
 
   const auto block = static_cast<size_t>(options.block);
   std::vector<float> left(block), right(block), interleaved(2 * block);
@@ -274,6 +296,15 @@ int run(int argc, char** argv) {
   double peak = 0.0;
   double sumSquares = 0.0;
   int64_t overFullScale = 0;
+  // NaN and infinities: counted, written as 0 (a PCM format has no code for
+  // them), and the render fails.
+  int64_t nonFinite = 0;
+  int64_t firstNonFinite = -1;
+  const auto finite = [&](float sample, int64_t frame) {
+    if (std::isfinite(sample)) return sample;
+    if (nonFinite++ == 0) firstNonFinite = frame;
+    return 0.0f;
+  };
   ProgressBar progress;
   for (int64_t position = 0; position < total; position += options.block) {
     const auto frames = static_cast<int32_t>(std::min<int64_t>(options.block, total - position));
@@ -281,8 +312,8 @@ int run(int argc, char** argv) {
     if (!blockEvents.empty()) host.sendMidi(blockEvents);
     host.renderStereo(left.data(), right.data(), frames);
     for (int32_t i = 0; i < frames; ++i) {
-      const float l = left[static_cast<size_t>(i)];
-      const float r = right[static_cast<size_t>(i)];
+      const float l = finite(left[static_cast<size_t>(i)], position + i);
+      const float r = finite(right[static_cast<size_t>(i)], position + i);
       interleaved[2 * static_cast<size_t>(i)] = l;
       interleaved[2 * static_cast<size_t>(i) + 1] = r;
       peak = std::max({peak, static_cast<double>(std::fabs(l)), static_cast<double>(std::fabs(r))});
@@ -305,10 +336,18 @@ int run(int argc, char** argv) {
   if (overFullScale > 0 && options.format != WavWriter::SampleFormat::float32) {
     clipped = ", " + std::to_string(overFullScale) + " samples clipped";
   }
+  if (nonFinite > 0) clipped += ", " + std::to_string(nonFinite) + " non-finite samples (written as 0)";
   std::printf("%s: %.2f s (%lld frames at %d Hz, %s%s), peak %.4f (%s), RMS %.4f (%s)%s\n", options.out.c_str(),
               static_cast<double>(total) / options.rate, static_cast<long long>(total), options.rate,
               options.bitsText.c_str(), options.format == WavWriter::SampleFormat::float32 ? "" : "-bit", peak,
               decibels(peak).c_str(), rms, decibels(rms).c_str(), clipped.c_str());
+  if (nonFinite > 0) {
+    char at[64];
+    std::snprintf(at, sizeof(at), "frame %lld (%.3f s)", static_cast<long long>(firstNonFinite),
+                  static_cast<double>(firstNonFinite) / options.rate);
+    return fail(options.plugin + ": the plug-in output " + std::to_string(nonFinite) +
+                " non-finite samples (NaN or infinite), the first at " + at + "; " + options.out + " holds them as 0");
+  }
   return 0;
 }
 

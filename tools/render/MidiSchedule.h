@@ -2,6 +2,7 @@
 // block by block with the frame offset inside the block.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,10 +18,16 @@ struct ScheduledMidi {
 
 class MidiSchedule {
  public:
-  // Reads the channel messages of a Standard MIDI File, placing each at its
-  // time in seconds (which follows the file's tempo changes) times the
-  // sample rate. False with error set when the file cannot be read.
-  bool loadFile(const std::string& path, double sampleRate, std::string& error);
+  // The largest MIDI file read: far more than any real song needs, little
+  // enough to hold in memory with its events.
+  static constexpr size_t kMaxFileBytes = size_t{64} << 20;
+
+  // Reads the channel messages of a Standard MIDI File (see SmfReader),
+  // placing each at the frame nearest to its time (which follows the
+  // file's tempo changes). False with error set ("PATH: why") when the file
+  // cannot be read, is no regular file, is larger than kMaxFileBytes or
+  // breaks the file format.
+  bool loadFile(const std::string& path, uint32_t sampleRate, std::string& error);
   // Replaces the events (sorted by frame, equal frames keep their order).
   void setEvents(std::vector<ScheduledMidi> newEvents, int64_t newEndFrame);
 

@@ -2,22 +2,43 @@
 
 #include <sndfile.h>
 
-bool WavWriter::open(const std::string& filePath, int sampleRate, int channels, SampleFormat format) {
+int WavWriter::bytesPerSample(SampleFormat format) {
+  switch (format) {
+    case SampleFormat::pcm16:
+      return 2;
+    case SampleFormat::pcm24:
+      return 3;
+    case SampleFormat::float32:
+      return 4;
+  }
+  return 4;
+}
+
+WavWriter::Container WavWriter::containerFor(int64_t frames, int channels, SampleFormat format) {
+  if (frames <= 0 || channels <= 0) return Container::wav;
+  // Divided rather than multiplied: no product can overflow.
+  const uint64_t frameBytes = static_cast<uint64_t>(channels) * static_cast<uint64_t>(bytesPerSample(format));
+  return static_cast<uint64_t>(frames) <= kMaxWavDataBytes / frameBytes ? Container::wav : Container::rf64;
+}
+
+bool WavWriter::open(const std::string& filePath, int sampleRate, int channels, SampleFormat format, int64_t frames) {
   close();
   path = filePath;
   lastError.clear();
+  chosen = containerFor(frames, channels, format);
   SF_INFO info{};
   info.samplerate = sampleRate;
   info.channels = channels;
+  info.format = chosen == Container::rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV;
   switch (format) {
     case SampleFormat::pcm16:
-      info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+      info.format |= SF_FORMAT_PCM_16;
       break;
     case SampleFormat::pcm24:
-      info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+      info.format |= SF_FORMAT_PCM_24;
       break;
     case SampleFormat::float32:
-      info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+      info.format |= SF_FORMAT_FLOAT;
       break;
   }
   file = sf_open(path.c_str(), SFM_WRITE, &info);
