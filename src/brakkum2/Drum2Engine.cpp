@@ -5,6 +5,7 @@
 
 #include "RelaxedAccess.h"
 #include "ReverbTuning.h"
+#include "trommex/NonFiniteSamples.h"
 
 using namespace brakkum2;
 
@@ -112,15 +113,34 @@ void Drum2Engine::render(float* out0, float* out1, int32_t n, bool plain) {
   }
   if (plain || !lanes->render(n, out0, out1, send0, send1))
     for (auto& v : voices) v->render(n, out0, out1, send0, send1);
-  if (!wet) return;
+  if (wet) {
+    if (plain)
+      reverb->processFrames(send0, send1, send0, send1, n, 1);
+    else
+      reverb->processBlock(send0, send1, send0, send1, n, 1);
 
-  if (plain)
-    reverb->processFrames(send0, send1, send0, send1, n, 1);
-  else
-    reverb->processBlock(send0, send1, send0, send1, n, 1);
-
-  for (int32_t i = 0; i < n; ++i) {
-    out0[i] += send0[i];
-    out1[i] += send1[i];
+    for (int32_t i = 0; i < n; ++i) {
+      out0[i] += send0[i];
+      out1[i] += send1[i];
+    }
   }
+  if (NonFiniteSamples::anyIn(out0, out1, n)) recoverFromRunaway(out0, out1, n);
+}
+
+void Drum2Engine::recoverFromRunaway(float* out0, float* out1, int32_t n) {
+  // What ran away shows it in its state: a voice's oscillator, envelopes or
+  // filter, the reverb's lines. When nothing does, a finite but huge signal
+  // met a huge level: every voice stops and the reverb starts clean.
+  bool voiceFound = false;
+  for (auto& v : voices)
+    if (v->stateRanAway()) {
+      v->switchOff();
+      voiceFound = true;
+    }
+  const bool reverbFound = reverb->holdsRunawayValues();
+  if (reverbFound || !voiceFound) reverb->clearBuffers();
+  if (!reverbFound && !voiceFound)
+    for (auto& v : voices) v->switchOff();
+  NonFiniteSamples::clear(out0, n);
+  NonFiniteSamples::clear(out1, n);
 }

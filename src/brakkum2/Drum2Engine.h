@@ -46,7 +46,10 @@ class Drum2Engine {
   /// Renders one block: the voices dry into both outputs and into the send
   /// buffers, the reverb on the sends, the wet signal added to the outputs.
   /// Overwrites the first n samples of both outputs. The voices run side by
-  /// side in vector lanes and the reverb a stretch of frames at a time.
+  /// side in vector lanes and the reverb a stretch of frames at a time. A
+  /// voice whose output stops being a number (values far out of range) is
+  /// switched off, a reverb that holds NaN or infinity is cleared, and the
+  /// NaN or infinite samples leave the outputs as zeros.
   void renderBlock(float* out0, float* out1, int32_t n);
   /// The same with the voices one after another (Drum2Voice::render) and
   /// the reverb frame by frame: the plain form renderBlock is held to.
@@ -67,6 +70,8 @@ class Drum2Engine {
 
  private:
   void render(float* out0, float* out1, int32_t n, bool plain);
+  /// After a block that came out with NaN or infinity in it.
+  void recoverFromRunaway(float* out0, float* out1, int32_t n);
 
   float* params;
   NoiseGenerator noise;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "DrumDefaults.h"
+#include "NonFiniteSamples.h"
 #include "RelaxedAccess.h"
 
 using namespace trommex;
@@ -25,7 +26,9 @@ DrumEngine::DrumEngine(double sampleRate) : sampleRate(sampleRate) {
   lanes->reserve(kDefaultReservedFrames);
 }
 
-DrumEngine::~DrumEngine() { delete[] params; }
+DrumEngine::~DrumEngine() {
+  delete[] params;
+}
 
 void DrumEngine::parameterUpdated(int32_t index) {
   if (index == 100) {
@@ -54,12 +57,39 @@ void DrumEngine::noteOn(int note, int32_t delay, float velocity) {
 }
 
 void DrumEngine::renderBlock(float* out0, float* out1, int32_t n) {
-  if (!lanes->render(out0, out1, n)) renderVoices(out0, out1, n);
+  render(out0, out1, n, false);
 }
 
 void DrumEngine::renderVoices(float* out0, float* out1, int32_t n) {
-  for (auto& v : voices) v->render(out0, out1, n);
+  render(out0, out1, n, true);
 }
+
+void DrumEngine::render(float* out0, float* out1, int32_t n, bool plain) {
+  // A block without a sounding voice adds nothing and needs no check.
+  bool sounding = false;
+  for (const auto& v : voices) sounding = sounding || v->isActive();
+  if (!sounding) return;
+  if (plain || !lanes->render(out0, out1, n))
+    for (auto& v : voices) v->render(out0, out1, n);
+  if (NonFiniteSamples::anyIn(out0, out1, n)) recoverFromRunaway(out0, out1, n);
+}
+
+void DrumEngine::recoverFromRunaway(float* out0, float* out1, int32_t n) {
+  // A voice that ran away shows it in its state (a non-finite envelope has
+  // already ended its note, but its filter still holds the damage). When
+  // none does, a finite but huge state met a huge level: every voice stops.
+  bool found = false;
+  for (auto& v : voices)
+    if (v->stateRanAway()) {
+      v->switchOff();
+      found = true;
+    }
+  if (!found)
+    for (auto& v : voices) v->switchOff();
+  NonFiniteSamples::clear(out0, n);
+  NonFiniteSamples::clear(out1, n);
+}
+
 
 bool DrumEngine::reserveFrames(int32_t frames) {
   return lanes->reserve(frames);

@@ -27,9 +27,12 @@ class DrumEngine {
 
   /// Adds every voice into the two buffers, voices 1 to 8 in order. The
   /// voices run side by side in vector lanes; a block longer than the room
-  /// reserved renders voice by voice, with the same result.
+  /// reserved renders voice by voice, with the same result. A voice whose
+  /// output stops being a number (values far out of range) is switched off
+  /// and its NaN or infinite samples leave the buffers as zeros.
   void renderBlock(float* out0, float* out1, int32_t n);
-  /// The same, always voice by voice (DrumVoice::render on voices 1 to 8).
+  /// The same, always voice by voice (DrumVoice::render on voices 1 to 8):
+  /// the plain form renderBlock is held to.
   void renderVoices(float* out0, float* out1, int32_t n);
 
   /// Makes room for side-by-side rendering of blocks up to `frames` long.
@@ -51,6 +54,10 @@ class DrumEngine {
   NoiseGenerator& noiseGenerator() { return noise; }
 
  private:
+  void render(float* out0, float* out1, int32_t n, bool plain);
+  /// After a block that came out with NaN or infinity in it.
+  void recoverFromRunaway(float* out0, float* out1, int32_t n);
+
   NoiseGenerator noise;
   std::array<std::unique_ptr<DrumVoice>, trommex::kNumVoices> voices;
   std::unique_ptr<DrumLaneRenderer> lanes;

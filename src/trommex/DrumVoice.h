@@ -27,6 +27,13 @@ class DrumVoice : public OneShotVoice {
 
   BlockConstants blockConstants() const;
 
+  /// The voice's own checks, the notch output included.
+  bool stateRanAway() const { return OneShotVoice::stateRanAway() || runaway(notchOut); }
+  void switchOff() {
+    OneShotVoice::switchOff();
+    notchOut = 0.0f;
+  }
+
  private:
   float param(int slot) const;
   float filterOutput() const;

@@ -50,3 +50,17 @@ void OneShotVoice::endBlock() {
   const float level = toneEnv + noiseEnv;
   if (!(level >= 0.001f && std::isfinite(level))) active = false;
 }
+
+bool OneShotVoice::stateRanAway() const {
+  return filterRanAway() || runaway(oscX) || runaway(oscY) || runaway(toneEnv) || runaway(noiseEnv) ||
+         runaway(modEnv) || runaway(pitchStep);
+}
+
+void OneShotVoice::switchOff() {
+  active = false;
+  pending = false;
+  startDelay = 0;
+  oscX = oscY = 0.0f;
+  toneEnv = noiseEnv = modEnv = 0.0f;
+  clearFilter();
+}

@@ -34,6 +34,13 @@ class OneShotVoice {
   /// whose envelopes have decayed falls silent.
   void endBlock();
 
+  /// True when any part of the state (oscillator, filter, envelopes, pitch)
+  /// is NaN, infinite or beyond what values in range ever produce.
+  bool stateRanAway() const;
+  /// Ends the note at once and clears the oscillator and the filter: what
+  /// becomes of a voice whose output stopped being a number.
+  void switchOff();
+
   bool isActive() const { return active; }
   bool isPending() const { return pending; }
   int32_t getStartDelay() const { return startDelay; }

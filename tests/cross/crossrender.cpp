@@ -37,25 +37,27 @@ struct Scenario {
   int programEvery;  // frames between program changes; 0: none
   int chunkEvery;    // frames between chunk saves and loads; 0: none
   int instances;     // instances rendered side by side, each with its own events
+  bool absurd;       // parameter changes also hand finite values far out of range
 };
 
 constexpr Scenario kScenarios[] = {
-    // name            rate     block frames  early param program chunk instances
-    {"block1", 44100.0, 1, 22050, 0, 0, 0, 0, 1},
-    {"block7", 44100.0, 7, 88200, 0, 0, 0, 0, 1},
-    {"block128", 44100.0, 128, 88200, 0, 0, 0, 0, 1},
-    {"block4096", 44100.0, 4096, 88200, 0, 0, 0, 0, 1},
-    {"blocks-mixed", 44100.0, 0, 88200, 0, 0, 0, 0, 1},
-    {"delays128", 44100.0, 128, 88200, 3, 0, 0, 0, 1},
-    {"delays7", 44100.0, 7, 44100, 40, 0, 0, 0, 1},
-    {"params1", 48000.0, 1, 24000, 0, 293, 0, 0, 1},
-    {"params128", 48000.0, 128, 96000, 0, 1000, 0, 0, 1},
-    {"params4096-96k", 96000.0, 4096, 192000, 0, 5000, 0, 0, 1},
-    {"params-mixed", 44100.0, 0, 88200, 1, 700, 0, 0, 1},
-    {"programs64", 44100.0, 64, 88200, 0, 2000, 11025, 0, 1},
-    {"chunks256", 44100.0, 256, 88200, 0, 1500, 0, 15000, 1},
-    {"rate22050-7", 22050.0, 7, 44100, 0, 700, 0, 0, 1},
-    {"instances128", 44100.0, 128, 44100, 0, 1200, 4410, 8820, 3},
+    // name            rate     block frames  early param program chunk instances absurd
+    {"block1", 44100.0, 1, 22050, 0, 0, 0, 0, 1, false},
+    {"block7", 44100.0, 7, 88200, 0, 0, 0, 0, 1, false},
+    {"block128", 44100.0, 128, 88200, 0, 0, 0, 0, 1, false},
+    {"block4096", 44100.0, 4096, 88200, 0, 0, 0, 0, 1, false},
+    {"blocks-mixed", 44100.0, 0, 88200, 0, 0, 0, 0, 1, false},
+    {"delays128", 44100.0, 128, 88200, 3, 0, 0, 0, 1, false},
+    {"delays7", 44100.0, 7, 44100, 40, 0, 0, 0, 1, false},
+    {"params1", 48000.0, 1, 24000, 0, 293, 0, 0, 1, false},
+    {"params128", 48000.0, 128, 96000, 0, 1000, 0, 0, 1, false},
+    {"params4096-96k", 96000.0, 4096, 192000, 0, 5000, 0, 0, 1, false},
+    {"params-mixed", 44100.0, 0, 88200, 1, 700, 0, 0, 1, false},
+    {"programs64", 44100.0, 64, 88200, 0, 2000, 11025, 0, 1, false},
+    {"chunks256", 44100.0, 256, 88200, 0, 1500, 0, 15000, 1, false},
+    {"rate22050-7", 22050.0, 7, 44100, 0, 700, 0, 0, 1, false},
+    {"instances128", 44100.0, 128, 44100, 0, 1200, 4410, 8820, 3, false},
+    {"absurd128", 44100.0, 128, 88200, 0, 900, 0, 0, 1, true},
 };
 
 constexpr int kMixedBlocks[] = {1, 7, 128, 4096, 333, 64, 2, 1000, 4095, 5};
@@ -249,14 +251,19 @@ void sendBlockEvents(Player& player, std::vector<VstMidiEvent>& events) {
   player.host->sendEvents(reinterpret_cast<VstEvents*>(&list));
 }
 
-void changeParameters(Player& player) {
+// Finite values that drive voices and the reverb past what a float holds.
+constexpr float kAbsurdValues[] = {1e9f, -1e9f, 1e20f, 1e30f, -3.0e38f, 3.0e38f};
+
+void changeParameters(Player& player, bool absurd) {
   int slots = slotsPerVoice(player.numParams());
   int voices = player.numParams() / slots;
   int changes = 1 + randomBelow(player.seed, 4);
   for (int i = 0; i < changes; ++i) {
     int index = randomBelow(player.seed, player.numParams());
     float value;
-    if (randomBelow(player.seed, 8) == 0) {
+    if (absurd && randomBelow(player.seed, 2) == 0) {
+      value = kAbsurdValues[randomBelow(player.seed, static_cast<int>(std::size(kAbsurdValues)))];
+    } else if (randomBelow(player.seed, 8) == 0) {
       value = randomUnit(player.seed);
     } else {
       int source = randomBelow(player.seed, voices) * slots + index % slots;
@@ -351,7 +358,7 @@ bool runScenario(const Scenario& scenario, const std::string& library, const std
     bool chunk = scenario.chunkEvery > 0 && start >= nextChunk;
     for (Player& player : players) {
       if (params) {
-        changeParameters(player);
+        changeParameters(player, scenario.absurd);
       }
       if (program && player.numPrograms() > 1) {
         player.host->setProgram(randomBelow(player.seed, player.numPrograms()));

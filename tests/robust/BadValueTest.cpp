@@ -108,10 +108,30 @@ TEST_P(BadValueTest, ChunkHoldingNaNOrInfinityIsRefusedLikeAWrongSize) {
   EXPECT_EQ(host->setChunk(bankBefore, false), plugin.bankBytes);
 }
 
-// Values far out of range drive the filters (and Brakkum2's reverb) to NaN,
-// or to levels so high the reverb's sums overflow: the voice formulas take
-// them as they are. Once the values are back, the next notes sound at their
-// usual level again.
+// Finite values far out of range drive a voice's oscillator, envelopes or
+// filter (and Brakkum2's reverb) past what a float holds. The host never
+// sees the NaN or infinity: the voice that produced it stops, the reverb is
+// cleared, and the block carries zeros where those samples were.
+TEST_P(BadValueTest, AbsurdFiniteValuesNeverReachTheOutputsAsNaNOrInfinity) {
+  const PluginUnderTest& plugin = GetParam();
+  const std::vector<float> values = {1e9f, -1e9f, 1e20f, 1e30f, -FLT_MAX, FLT_MAX};
+  for (int slot = 0; slot < plugin.slotsPerVoice; ++slot) {
+    if (slot == plugin.noteSlot) continue;
+    for (float value : values) {
+      SCOPED_TRACE(testing::Message() << "slot " << slot << " value " << value);
+      auto host = startPlugin(plugin);
+      ASSERT_TRUE(host->isOpen());
+      const int voices = static_cast<int>(plugin.voiceNotes.size());
+      for (int v = 0; v < voices; ++v) host->setParameter(v * plugin.slotsPerVoice + slot, value);
+      // Notes from a fresh start, and again into whatever state the first
+      // ones left behind.
+      ASSERT_TRUE(render(*host, 6, kBlock, everyVoice(plugin, 0)).allFinite());
+      ASSERT_TRUE(render(*host, 6, kBlock, everyVoice(plugin, 17)).allFinite());
+    }
+  }
+}
+
+// Once the values are back, the next notes sound at their usual level.
 TEST_P(BadValueTest, VoicesStartCleanAfterValuesFarOutOfRange) {
   const PluginUnderTest& plugin = GetParam();
   struct Case {
@@ -119,7 +139,8 @@ TEST_P(BadValueTest, VoicesStartCleanAfterValuesFarOutOfRange) {
     int slot;
     float value;
   };
-  const Case cases[] = {{"cutoff 1e20 makes NaN", plugin.cutoffSlot, 1e20f},
+  const Case cases[] = {{"cutoff 1e20 drives the filter to NaN", plugin.cutoffSlot, 1e20f},
+                        {"pitch 1e9 drives the oscillator to NaN", 0, 1e9f},
                         {"volume 1e30 makes a deafening reverb", plugin.volumeSlot, 1e30f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -129,7 +150,7 @@ TEST_P(BadValueTest, VoicesStartCleanAfterValuesFarOutOfRange) {
     const int voices = static_cast<int>(plugin.voiceNotes.size());
     for (int v = 0; v < voices; ++v) host->setParameter(v * plugin.slotsPerVoice + c.slot, c.value);
     const Recording broken = render(*host, 4, kBlock, everyVoice(plugin, 0));
-    ASSERT_TRUE(broken.anyNonFinite() || broken.peak() > 1e20f) << "nothing went wrong, so this shows nothing";
+    EXPECT_TRUE(broken.allFinite());
 
     ASSERT_EQ(host->setChunk(good, false), plugin.bankBytes);
     render(*host, 2, kBlock);
@@ -143,13 +164,13 @@ TEST_P(BadValueTest, VoicesStartCleanAfterValuesFarOutOfRange) {
 
 TEST_P(BadValueTest, AVoiceWhoseEnvelopeWentInfiniteFallsSilentWithoutANewNote) {
   const PluginUnderTest& plugin = GetParam();
-  if (plugin.numPrograms > 1) GTEST_SKIP() << "the reverb holds what the voices sent until the next note";
   auto host = startPlugin(plugin);
   ASSERT_TRUE(host->isOpen());
   host->setParameter(plugin.releaseSlot, 1e20f);
   const Recording first = render(*host, 1, kBlock, {{0, 0x90, static_cast<uint8_t>(plugin.voiceNotes[0]), 100}});
-  ASSERT_TRUE(first.anyNonFinite());
-  // The decay factor is still absurd, yet the voice has stopped.
+  EXPECT_TRUE(first.allFinite());
+  // The decay factor is still absurd, yet the voice has stopped, and
+  // nothing it sent circulates in the reverb.
   const Recording after = render(*host, 4, kBlock);
   EXPECT_FALSE(after.anySound());
 }
