@@ -17,6 +17,7 @@ packages=(
   zam-plugins dpf-plugins-vst dragonfly-reverb-vst
   ardour python3
   python3-mido
+  lv2-dev sordi lilv-utils liblilv-dev dpf-plugins-lv2
 )
 
 missing=()
