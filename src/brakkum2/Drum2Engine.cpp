@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <new>
 
+#include "NonFiniteSamples.h"
 #include "RelaxedAccess.h"
 #include "ReverbTuning.h"
-#include "trommex/NonFiniteSamples.h"
 
 using namespace brakkum2;
 

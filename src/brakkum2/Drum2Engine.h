@@ -11,8 +11,8 @@
 #include "Brakkum2Config.h"
 #include "Drum2LaneRenderer.h"
 #include "Drum2Voice.h"
+#include "NoiseGenerator.h"
 #include "Reverb.h"
-#include "trommex/NoiseGenerator.h"
 
 class Drum2Engine {
  public:

@@ -1,8 +1,8 @@
 // Compiled for AVX (see CMakeLists.txt); runs only where
 // laneKernelAvxAvailable() said yes.
+#include "AvxLanes.h"
 #include "Drum2LaneKernels.h"
-#include "trommex/AvxLanes.h"
-#include "trommex/LaneKernel.h"
+#include "LaneKernel.h"
 
 void runDrum2LanesAvx(LaneJob& job) {
   LaneKernel<AvxLanes, Drum2LaneVoice>::runAll(job);

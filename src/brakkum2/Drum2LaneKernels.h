@@ -4,7 +4,7 @@
 // processor has it).
 #pragma once
 
-#include "trommex/LaneJob.h"
+#include "LaneJob.h"
 
 struct Drum2LaneVoice {
   // oscX is heard, the first half-step adds t|t|, the crusher works on the

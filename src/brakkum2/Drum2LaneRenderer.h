@@ -8,8 +8,8 @@
 
 #include "Brakkum2Config.h"
 #include "Drum2Voice.h"
-#include "trommex/LaneRenderer.h"
-#include "trommex/NoiseGenerator.h"
+#include "LaneRenderer.h"
+#include "NoiseGenerator.h"
 
 class Drum2LaneRenderer : public LaneRenderer<Drum2LaneRenderer, Drum2Voice, brakkum2::kNumVoices> {
  public:

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "Brakkum2Config.h"
-#include "trommex/NoiseGenerator.h"
-#include "trommex/OneShotVoice.h"
+#include "NoiseGenerator.h"
+#include "OneShotVoice.h"
 
 class Drum2Voice : public OneShotVoice {
  public:

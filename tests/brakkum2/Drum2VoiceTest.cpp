@@ -8,8 +8,8 @@
 
 #include "Drum2Engine.h"
 #include "Drum2Voice.h"
+#include "NoiseGenerator.h"
 #include "TestHost.h"
-#include "trommex/NoiseGenerator.h"
 
 using namespace brakkum2;
 
