@@ -127,6 +127,10 @@ void EmulatedPlugin::processDoubleReplacing(const double* const* inputs, double*
              reinterpret_cast<void* const*>(outputs), frames, 8);
 }
 
+uint64_t EmulatedPlugin::renderBudget(int32_t frames) {
+  return X86Machine::kCallBudget + kRenderBudgetPerFrame * static_cast<uint64_t>(std::max(0, frames));
+}
+
 void EmulatedPlugin::processAny(uint32_t entry, const void* const* inputs, void* const* outputs, int32_t frames,
                                 uint32_t sampleSize) {
   const AEffect32 r = record();
@@ -147,7 +151,7 @@ void EmulatedPlugin::processAny(uint32_t entry, const void* const* inputs, void*
     if (source && bytes) std::memcpy(&image[tables + c * bytes], source, bytes);
   }
   machine().write(base, image.data(), image.size());
-  machine().call(entry, {effect, base, base + 4 * numIn, static_cast<uint32_t>(frames)});
+  machine().call(entry, {effect, base, base + 4 * numIn, static_cast<uint32_t>(frames)}, renderBudget(frames));
   if (!outputs || !bytes) return;
   std::vector<uint8_t> result(bytes * numOut);
   machine().read(base + tables + numIn * bytes, result.data(), result.size());

@@ -54,6 +54,10 @@ class EmulatedPlugin {
 
   // The three process entries: buffers (numInputs and numOutputs of them,
   // from the record) are copied in, processed and the outputs copied back.
+  // A block may take the budget of an ordinary call plus this many
+  // instructions per frame (the plug-ins here need under a thousand).
+  static constexpr uint64_t kRenderBudgetPerFrame = 50'000;
+  static uint64_t renderBudget(int32_t frames);
   void process(const float* const* inputs, float* const* outputs, int32_t frames);
   void processReplacing(const float* const* inputs, float* const* outputs, int32_t frames);
   void processDoubleReplacing(const double* const* inputs, double* const* outputs, int32_t frames);

@@ -2,6 +2,7 @@
 
 #include <unicorn/unicorn.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <iomanip>
@@ -85,6 +86,9 @@ struct MachineHooks {
   static void code(uc_engine*, uint64_t address, uint32_t, void* user) {
     static_cast<X86Machine*>(user)->runStub(static_cast<uint32_t>(address));
   }
+  static void block(uc_engine*, uint64_t address, uint32_t size, void* user) {
+    static_cast<X86Machine*>(user)->countBlock(static_cast<uint32_t>(address), size);
+  }
   static bool memory(uc_engine*, uc_mem_type type, uint64_t address, int, int64_t, void* user) {
     const bool write = type == UC_MEM_WRITE_UNMAPPED || type == UC_MEM_WRITE_PROT;
     const bool fetch = type == UC_MEM_FETCH_UNMAPPED || type == UC_MEM_FETCH_PROT;
@@ -103,7 +107,7 @@ struct MachineHooks {
   }
 };
 
-X86Machine::X86Machine() {
+X86Machine::X86Machine() : blockSizes(kBlockCache) {
   uc_engine* engine = nullptr;
   check(uc_open(UC_ARCH_X86, UC_MODE_32, &engine), "cannot start the x86 emulator");
   uc = engine;
@@ -137,6 +141,11 @@ X86Machine::X86Machine() {
   check(uc_hook_add(uc, &h, UC_HOOK_CODE, reinterpret_cast<void*>(&MachineHooks::code), this, kFailingBase,
                     kFailingBase + kFailingSize - 1),
         "cannot hook the failing stubs");
+  hooks.push_back(h);
+  // Instructions are counted a translated block at a time: a hook on every
+  // instruction would slow rendering down by half.
+  check(uc_hook_add(uc, &h, UC_HOOK_BLOCK, reinterpret_cast<void*>(&MachineHooks::block), this, 1, 0),
+        "cannot hook the block counter");
   hooks.push_back(h);
   check(uc_hook_add(uc, &h, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&MachineHooks::memory), this, 1, 0),
         "cannot hook memory faults");
@@ -213,10 +222,12 @@ void X86Machine::setTlsSlot(int index, uint32_t value) {
 }
 
 void X86Machine::map(uint32_t address, uint32_t size, const std::string& name) {
-  size = (size + 0xfff) & ~0xfffu;
+  if (address % kPage) throw PeError("address " + hex(address) + " for " + name + " is not page-aligned");
+  size = static_cast<uint32_t>(std::min<uint64_t>((uint64_t{size} + 0xfff) & ~0xfffull, 0xfffff000u));
   if (!isFree(address, size)) throw PeError("address range " + hex(address) + " for " + name + " is taken");
   check(uc_mem_map(uc, address, size, UC_PROT_ALL), ("cannot map " + name).c_str());
   regions[address] = {address, size, name};
+  std::fill(blockSizes.begin(), blockSizes.end(), BlockSize{});
 }
 
 void X86Machine::unmap(uint32_t address) {
@@ -224,6 +235,8 @@ void X86Machine::unmap(uint32_t address) {
   if (found == regions.end()) return;
   uc_mem_unmap(uc, address, found->second.size);
   regions.erase(found);
+  // Code loaded here later is other code.
+  std::fill(blockSizes.begin(), blockSizes.end(), BlockSize{});
 }
 
 bool X86Machine::isFree(uint32_t address, uint32_t size) const {
@@ -397,6 +410,22 @@ void X86Machine::runStub(uint32_t address) {
   }
 }
 
+void X86Machine::countBlock(uint32_t address, uint32_t bytes) {
+  BlockSize& known = blockSizes[(address ^ (address >> 13)) % kBlockCache];
+  if (known.address != address || known.instructions == 0) {
+    // The block is running, so the emulator has it translated: asking for
+    // it only looks it up. Should it not answer, every byte counts as one
+    // instruction, which can only stop a run sooner.
+    uc_tb tb{};
+    const bool found = uc_ctl_request_cache(uc, address, &tb) == UC_ERR_OK && tb.pc == address && tb.icount != 0;
+    known = {address, found ? tb.icount : std::max<uint32_t>(bytes, 1)};
+  }
+  executed += known.instructions;
+  if (executed > allowed && executed - known.instructions <= allowed) {
+    fail("the emulated code did not return within " + std::to_string(allowed) + " instructions" + where());
+  }
+}
+
 void X86Machine::onMemoryFault(bool write, bool fetch, bool unmapped, uint32_t address) {
   const std::string what = fetch ? "execution" : write ? "write" : "read";
   const std::string stub = fetch ? std::string() : stubName(address);
@@ -453,8 +482,10 @@ void X86Machine::setReg(int id, uint32_t value) {
   uc_reg_write(uc, id, &value);
 }
 
-uint32_t X86Machine::run(uint32_t address, const std::vector<uint32_t>& args, uint32_t returnAddress, uint32_t until) {
+uint32_t X86Machine::run(uint32_t address, const std::vector<uint32_t>& args, uint32_t returnAddress, uint32_t until,
+                         uint64_t budget) {
   if (inCall) throw PeError("the emulated code is already running: calls into it cannot nest");
+  if (!halted.empty()) throw PeError("the emulated process takes no more calls: " + halted);
   // Each call starts on an empty stack, 16-byte aligned at the return address as on entry from a host.
   uint32_t sp = (kStackBottom + kStackSize - 64 - 4 * static_cast<uint32_t>(args.size())) & ~15u;
   for (size_t i = 0; i < args.size(); ++i) write32(sp + 4 * static_cast<uint32_t>(i), args[i]);
@@ -463,9 +494,16 @@ uint32_t X86Machine::run(uint32_t address, const std::vector<uint32_t>& args, ui
   setReg(UC_X86_REG_ESP, sp);
   setReg(UC_X86_REG_EBP, 0);
   failure.clear();
+  executed = 0;
+  allowed = budget;
   inCall = true;
   const uc_err e = uc_emu_start(uc, address, until, 0, 0);
   inCall = false;
+  if (executed > allowed) {
+    // Stopped somewhere inside its work: nothing the process holds can be trusted now.
+    halted = "an earlier call did not return within " + std::to_string(allowed) + " instructions";
+    throw PeError(failure.empty() ? halted : failure);
+  }
   if (!failure.empty()) throw PeError(failure);
   if (e != UC_ERR_OK) throw PeError(std::string("emulation stopped: ") + uc_strerror(e) + where());
   if (reg(UC_X86_REG_EIP) != until) throw PeError("emulation stopped before the function returned" + where());
@@ -473,12 +511,12 @@ uint32_t X86Machine::run(uint32_t address, const std::vector<uint32_t>& args, ui
   return reg(UC_X86_REG_EAX);
 }
 
-uint32_t X86Machine::call(uint32_t address, const std::vector<uint32_t>& args) {
-  return run(address, args, kExit, kExit);
+uint32_t X86Machine::call(uint32_t address, const std::vector<uint32_t>& args, uint64_t budget) {
+  return run(address, args, kExit, kExit, budget);
 }
 
-float X86Machine::callFloat(uint32_t address, const std::vector<uint32_t>& args) {
-  run(address, args, kFloatReturn, kFloatExit);
+float X86Machine::callFloat(uint32_t address, const std::vector<uint32_t>& args, uint64_t budget) {
+  run(address, args, kFloatReturn, kFloatExit, budget);
   float value;
   read(floatSlot, &value, 4);
   return value;

@@ -12,6 +12,11 @@
 // that stops a run early (an unimplemented import, a bad memory access, an
 // invalid instruction, a processor exception) ends call() with a PeError
 // naming the cause. The machine runs one call at a time.
+//
+// Every call has an instruction budget: code that has not returned after
+// that many instructions (a loop that never ends) is stopped. Such a run
+// leaves the process halfway through some work, so the machine refuses
+// every later call and says why.
 #pragma once
 
 #include <cstdint>
@@ -87,13 +92,25 @@ class X86Machine {
   // Name of the stub at address, or "" when it is none.
   std::string stubName(uint32_t address) const;
 
+  // The budget of a call that does a bounded piece of work: start-up and
+  // shutdown calls, entry points, opcodes, parameters. The plug-ins here
+  // need at most a few ten thousand instructions for these (a C++
+  // exception thrown and caught about two million), and the emulator runs
+  // this many in one to two seconds.
+  static constexpr uint64_t kCallBudget = 100'000'000;
+
   // Runs the cdecl or stdcall function at address with 32-bit argument words
   // and returns EAX; callFloat returns the float the function leaves in ST0.
-  uint32_t call(uint32_t address, const std::vector<uint32_t>& args);
-  float callFloat(uint32_t address, const std::vector<uint32_t>& args);
+  // A run that executes more than budget instructions stops with a PeError.
+  uint32_t call(uint32_t address, const std::vector<uint32_t>& args, uint64_t budget = kCallBudget);
+  float callFloat(uint32_t address, const std::vector<uint32_t>& args, uint64_t budget = kCallBudget);
   bool running() const { return inCall; }
-  // Instructions are not counted; this counts completed calls (for statistics).
+  // Completed calls, and the instructions the last call ran (for statistics).
   uint64_t callCount() const { return calls; }
+  uint64_t lastCallInstructions() const { return executed; }
+  // Why the machine refuses calls ("" while it takes them): a run that ran
+  // out of its instruction budget.
+  const std::string& haltReason() const { return halted; }
 
   // Thread and process environment.
   uint32_t threadEnvironment() const;
@@ -120,11 +137,21 @@ class X86Machine {
     uint32_t scratch;  // double results pass through here to the slot's fld
   };
 
+  // Instructions of the translated block starting at an address, learnt
+  // once per block: a direct-mapped cache.
+  struct BlockSize {
+    uint32_t address = 0;
+    uint32_t instructions = 0;
+  };
+  static constexpr size_t kBlockCache = 8192;
+
   friend struct MachineHooks;
   void runStub(uint32_t address);
+  void countBlock(uint32_t address, uint32_t bytes);
   void onMemoryFault(bool write, bool fetch, bool unmapped, uint32_t address);
   void onInterrupt(uint32_t number);
-  uint32_t run(uint32_t address, const std::vector<uint32_t>& args, uint32_t returnAddress, uint32_t until);
+  uint32_t run(uint32_t address, const std::vector<uint32_t>& args, uint32_t returnAddress, uint32_t until,
+               uint64_t budget);
   uint32_t reg(int id) const;
   void setReg(int id, uint32_t value);
   std::string where() const;
@@ -143,5 +170,9 @@ class X86Machine {
   bool inCall = false;
   uint64_t calls = 0;
   std::string failure;
+  std::string halted;
+  uint64_t executed = 0;
+  uint64_t allowed = 0;
+  std::vector<BlockSize> blockSizes;
   std::vector<size_t> hooks;
 };
