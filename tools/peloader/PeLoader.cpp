@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <iomanip>
+#include <sstream>
 
 #include "Kernel32Api.h"
 #include "MsvcrtApi.h"
@@ -16,6 +18,13 @@ constexpr uint32_t kDllProcessAttach = 1;
 constexpr uint32_t kHostBase = 0x00400000;
 constexpr uint32_t kRelocatedSearchStart = 0x10000000;
 constexpr uint32_t kSystemSearchStart = 0x70000000;
+constexpr uint64_t kMaxThreadStorage = 16u << 20;
+
+std::string hex(uint64_t v) {
+  std::ostringstream s;
+  s << "0x" << std::hex << std::setw(8) << std::setfill('0') << v;
+  return s.str();
+}
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -130,11 +139,31 @@ LoadedModule& PeLoader::load(const std::string& path, uint32_t base) {
     ++existing->references;
     return *existing;
   }
-  PeImage image = PeImage::fromFile(path);
+  return mapImage(PeImage::fromFile(path), name, std::filesystem::absolute(path).lexically_normal().string(), base,
+                  true);
+}
+
+LoadedModule& PeLoader::loadFromMemory(const std::vector<uint8_t>& file, const std::string& name, uint32_t base,
+                                       bool start) {
+  if (LoadedModule* existing = findModule(name); existing && !existing->system) {
+    ++existing->references;
+    return *existing;
+  }
+  return mapImage(PeImage::fromBytes(file, name), name, "", base, start);
+}
+
+LoadedModule& PeLoader::mapImage(PeImage image, const std::string& name, const std::string& path, uint32_t base,
+                                 bool start) {
   if (!image.isDll()) throw PeError(name + " is not a DLL");
+  if (base % PeImage::kBaseAlignment != 0)
+    throw PeError(name + " cannot load at " + hex(base) + ": not a 64 KiB boundary");
   uint32_t target = base ? base : image.preferredBase();
   if (!cpu->isFree(target, image.size())) {
     if (base) throw PeError(name + " cannot load at the requested base: the range is taken");
+    if (!image.hasRelocations()) {
+      throw PeError(name + " cannot load: its range " + hex(target) + " to " + hex(uint64_t{target} + image.size()) +
+                    " is taken and it has no base relocations to move elsewhere");
+    }
     target = cpu->findFree(image.size(), kRelocatedSearchStart);
     if (!target) throw PeError("no room for " + name + " in the emulated address space");
   }
@@ -143,7 +172,7 @@ LoadedModule& PeLoader::load(const std::string& path, uint32_t base) {
   auto owned = std::make_unique<LoadedModule>();
   LoadedModule& m = *owned;
   m.name = name;
-  m.path = std::filesystem::absolute(path).lexically_normal().string();
+  m.path = path;
   m.base = target;
   m.size = image.size();
   m.references = 1;
@@ -154,8 +183,9 @@ LoadedModule& PeLoader::load(const std::string& path, uint32_t base) {
     m.imports = m.image->imports();
     for (const PeImport& imp : m.imports) m.image->write32(imp.iatRva, bindImport(m, imp));
     cpu->write(target, m.image->bytes().data(), m.size);
-    startModule(m);
-  } catch (const PeError&) {
+    setUpThreadStorage(m);
+    if (start) startModule(m);
+  } catch (...) {
     try {
       release(m, false);
     } catch (const PeError&) {
@@ -172,15 +202,19 @@ uint32_t PeLoader::bindImport(LoadedModule& module, const PeImport& import) {
     return import.name.empty() ? table->resolve(import.dll, import.ordinal) : table->resolve(import.dll, import.name);
   }
   LoadedModule* dependency = findModule(import.dll);
-  const bool counted = dependency && std::find(module.dependencies.begin(), module.dependencies.end(), dependency) !=
-                                         module.dependencies.end();
+  // A library importing from itself depends on nothing more.
+  const bool counted = dependency == &module ||
+                       (dependency && std::find(module.dependencies.begin(), module.dependencies.end(), dependency) !=
+                                          module.dependencies.end());
   if (!dependency) {
     // Dependencies are looked for next to the importing library.
-    const std::filesystem::path folder = std::filesystem::path(module.path).parent_path();
     std::string found;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-      if (lower(entry.path().filename().string()) == moduleKey(import.dll)) found = entry.path().string();
+    if (!module.path.empty()) {
+      const std::filesystem::path folder = std::filesystem::path(module.path).parent_path();
+      std::error_code ec;
+      for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (lower(entry.path().filename().string()) == moduleKey(import.dll)) found = entry.path().string();
+      }
     }
     if (found.empty()) {
       throw PeError(module.name + " imports from " + import.dll +
@@ -199,45 +233,67 @@ uint32_t PeLoader::bindImport(LoadedModule& module, const PeImport& import) {
 }
 
 uint32_t PeLoader::exportAddress(const LoadedModule& module, const std::string& name) {
-  if (module.system) return table->hasLibrary(module.name) ? table->resolve(module.name, name) : 0;
-  auto e = module.image->exportByName(name);
-  if (!e) return 0;
-  return e->forwarder.empty() ? module.base + e->rva : resolveForwarder(e->forwarder, module.name, 0);
+  return resolveExport(module, &name, 0, 0);
 }
 
 uint32_t PeLoader::exportAddress(const LoadedModule& module, uint16_t ordinal) {
-  if (module.system) return table->hasLibrary(module.name) ? table->resolve(module.name, ordinal) : 0;
-  auto e = module.image->exportByOrdinal(ordinal);
+  return resolveExport(module, nullptr, ordinal, 0);
+}
+
+uint32_t PeLoader::resolveExport(const LoadedModule& module, const std::string* name, uint16_t ordinal, int depth) {
+  if (module.system) {
+    if (!table->hasLibrary(module.name)) return 0;
+    return name ? table->resolve(module.name, *name) : table->resolve(module.name, ordinal);
+  }
+  auto e = name ? module.image->exportByName(*name) : module.image->exportByOrdinal(ordinal);
   if (!e) return 0;
-  return e->forwarder.empty() ? module.base + e->rva : resolveForwarder(e->forwarder, module.name, 0);
+  return e->forwarder.empty() ? module.base + e->rva : resolveForwarder(e->forwarder, module.name, depth + 1);
 }
 
 uint32_t PeLoader::resolveForwarder(const std::string& forwarder, const std::string& user, int depth) {
+  constexpr int kMaxForwarding = 8;
   const size_t dot = forwarder.rfind('.');
-  if (dot == std::string::npos || depth > 8) throw PeError(user + " has a broken forwarded export " + forwarder);
+  if (dot == std::string::npos || dot == 0) throw PeError(user + " has a broken forwarded export " + forwarder);
+  if (depth > kMaxForwarding) throw PeError(user + " forwards an export in a loop (" + forwarder + ")");
   const std::string dll = forwarder.substr(0, dot) + ".dll";
   const std::string name = forwarder.substr(dot + 1);
   LoadedModule* target = findModule(dll);
   if (!target) throw PeError(user + " forwards an export to " + dll + ", which is not loaded");
-  if (!name.empty() && name[0] == '#') return exportAddress(*target, static_cast<uint16_t>(std::stoul(name.substr(1))));
-  return exportAddress(*target, name);
+  if (name.empty() || name[0] != '#') return resolveExport(*target, &name, 0, depth);
+  // "OTHER.#12": by ordinal.
+  uint32_t ordinal = 0;
+  for (char c : name.substr(1)) {
+    if (c < '0' || c > '9' || ordinal > 0xffff) throw PeError(user + " has a broken forwarded export " + forwarder);
+    ordinal = ordinal * 10 + static_cast<uint32_t>(c - '0');
+  }
+  if (ordinal == 0 || ordinal > 0xffff) throw PeError(user + " has a broken forwarded export " + forwarder);
+  return resolveExport(*target, nullptr, static_cast<uint16_t>(ordinal), depth);
+}
+
+void PeLoader::setUpThreadStorage(LoadedModule& m) {
+  const auto tls = m.image->tls();
+  if (!tls) return;
+  // Checked by tls(): the template lies inside the image, the index too.
+  const uint32_t templateSize = tls->templateEnd - tls->templateStart;
+  const uint64_t size = uint64_t{templateSize} + tls->zeroFill;
+  if (size > kMaxThreadStorage) {
+    throw PeError(m.name + " asks for " + std::to_string(size) + " bytes of thread storage per thread");
+  }
+  auto free = std::find(tlsIndexUsed.begin(), tlsIndexUsed.end(), false);
+  if (free == tlsIndexUsed.end()) throw PeError("too many libraries with thread storage");
+  const uint32_t blockSize = size ? static_cast<uint32_t>(size) : 4;
+  const uint32_t block = cpu->heap().allocate(blockSize);
+  if (!block) throw PeError("no heap left for the thread storage of " + m.name);
+  m.tlsIndex = static_cast<int>(free - tlsIndexUsed.begin());
+  *free = true;
+  m.tlsBlock = block;
+  cpu->fill(m.tlsBlock, 0, blockSize);
+  if (templateSize) cpu->write(m.tlsBlock, &m.image->bytes()[tls->templateStart], templateSize);
+  cpu->write32(cpu->staticTlsArray() + 4 * static_cast<uint32_t>(m.tlsIndex), m.tlsBlock);
+  if (tls->indexRva) cpu->write32(m.base + tls->indexRva, static_cast<uint32_t>(m.tlsIndex));
 }
 
 void PeLoader::startModule(LoadedModule& m) {
-  if (auto tls = m.image->tls()) {
-    auto free = std::find(tlsIndexUsed.begin(), tlsIndexUsed.end(), false);
-    if (free == tlsIndexUsed.end()) throw PeError("too many libraries with thread storage");
-    m.tlsIndex = static_cast<int>(free - tlsIndexUsed.begin());
-    *free = true;
-    const uint32_t templateSize = tls->templateEnd - tls->templateStart;
-    const uint32_t size = templateSize + tls->zeroFill;
-    m.tlsBlock = cpu->heap().allocate(size ? size : 4);
-    if (!m.tlsBlock) throw PeError("no heap left for the thread storage of " + m.name);
-    cpu->fill(m.tlsBlock, 0, size ? size : 4);
-    if (templateSize) cpu->write(m.tlsBlock, &m.image->bytes()[tls->templateStart], templateSize);
-    cpu->write32(cpu->staticTlsArray() + 4 * static_cast<uint32_t>(m.tlsIndex), m.tlsBlock);
-    if (tls->indexRva) cpu->write32(m.base + tls->indexRva, static_cast<uint32_t>(m.tlsIndex));
-  }
   try {
     runTlsCallbacks(m, kDllProcessAttach);
     if (m.image->entryPointRva()) {
@@ -262,9 +318,15 @@ void PeLoader::startModule(LoadedModule& m) {
 void PeLoader::runTlsCallbacks(LoadedModule& m, uint32_t reason) {
   auto tls = m.image->tls();
   if (!tls || !tls->callbacksRva) return;
-  for (uint32_t at = m.base + tls->callbacksRva;; at += 4) {
-    const uint32_t callback = cpu->read32(at);
+  // The array is read from the running image (start-up code may fill it),
+  // so each slot and each callback is checked as it comes.
+  for (uint64_t at = tls->callbacksRva;; at += 4) {
+    if (at + 4 > m.size) throw PeError("its TLS callback array runs past the end of the image");
+    const uint32_t callback = cpu->read32(m.base + static_cast<uint32_t>(at));
     if (!callback) break;
+    if (callback < m.base || callback - m.base >= m.size) {
+      throw PeError("its TLS callback " + hex(callback) + " lies outside the image");
+    }
     cpu->call(callback, {m.base, reason, 0});
   }
 }
@@ -294,6 +356,9 @@ void PeLoader::release(LoadedModule& m, bool detach) {
   const std::vector<LoadedModule*> dependencies = m.dependencies;
   modules.erase(std::find_if(modules.begin(), modules.end(), [&](const auto& p) { return p.get() == &m; }));
   for (LoadedModule* d : dependencies) {
+    // Libraries that import from each other: the other one may be gone already.
+    const bool present = std::any_of(modules.begin(), modules.end(), [&](const auto& p) { return p.get() == d; });
+    if (!present) continue;
     try {
       unload(*d);
     } catch (const PeError& e) {

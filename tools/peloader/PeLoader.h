@@ -38,6 +38,12 @@ class PeLoader {
   // loaded is only counted again. Throws PeError (and leaves nothing
   // mapped) when the file, a dependency or DllMain fails.
   LoadedModule& load(const std::string& path, uint32_t base = 0);
+  // The same for a DLL file held in memory, named name; only the system
+  // libraries can satisfy its imports. With start false, the module is
+  // mapped, relocated and bound and gets its thread storage, but none of
+  // its code runs (no TLS callbacks, no DllMain) and it is never detached.
+  LoadedModule& loadFromMemory(const std::vector<uint8_t>& file, const std::string& name, uint32_t base = 0,
+                               bool start = true);
   // Drops one reference; the last one detaches and unmaps the module (and
   // then its dependencies). Throws PeError when a detach call fails; the
   // module is gone all the same.
@@ -58,8 +64,13 @@ class PeLoader {
 
  private:
   uint32_t mapSynthetic(const std::string& name, uint32_t from);
+  LoadedModule& mapImage(PeImage image, const std::string& name, const std::string& path, uint32_t base, bool start);
   uint32_t bindImport(LoadedModule& module, const PeImport& import);
+  // An export by name (when name is not null) or ordinal, following
+  // forwarders at most a few steps deep.
+  uint32_t resolveExport(const LoadedModule& module, const std::string* name, uint16_t ordinal, int depth);
   uint32_t resolveForwarder(const std::string& forwarder, const std::string& user, int depth);
+  void setUpThreadStorage(LoadedModule& module);
   void startModule(LoadedModule& module);
   void runTlsCallbacks(LoadedModule& module, uint32_t reason);
   void release(LoadedModule& module, bool detach);

@@ -24,6 +24,10 @@ constexpr uint32_t kErrorClassAlreadyExists = 1410;
 constexpr uint32_t kErrorClassDoesNotExist = 1411;
 constexpr uint32_t kErrorResourceDataNotFound = 1812;
 constexpr uint32_t kErrorResourceNameNotFound = 1814;
+constexpr uint32_t kErrorNotEnoughMemory = 8;
+// The largest bitmap a resource may describe, and the largest DIB section.
+constexpr int64_t kMaxBitmapSide = 0x8000;
+constexpr uint64_t kMaxBitmapBytes = 64u << 20;
 constexpr uint32_t kErrorNoDisplay = 1400;
 constexpr uint32_t kFirstSystemCursor = 32512;
 constexpr uint32_t kLastSystemCursor = 32651;
@@ -159,17 +163,20 @@ uint32_t WindowsUiApi::loadBitmap(uint32_t instance, uint32_t nameOrId, bool dib
   if (isIntResource(nameOrId)) {
     r = m->image->resource(kRtBitmap, nameOrId);
   } else {
+    // "#101" names resource 101.
     const std::string name = machine.readString(nameOrId);
-    r = name.size() > 1 && name[0] == '#'
-            ? m->image->resource(kRtBitmap, static_cast<uint32_t>(std::stoul(name.substr(1))))
-            : m->image->resource(kRtBitmap, name);
+    const bool number = name.size() > 1 && name.size() <= 6 && name[0] == '#' &&
+                        std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+    r = number ? m->image->resource(kRtBitmap, static_cast<uint32_t>(std::stoul(name.substr(1))))
+               : m->image->resource(kRtBitmap, name);
   }
   if (!r) {
     machine.setLastError(kErrorResourceNameNotFound);
     return 0;
   }
   // The resource is a BITMAPINFOHEADER (or the older 12-byte core header),
-  // its colour table and the pixel rows.
+  // its colour table and the pixel rows; the image checked that it lies
+  // inside, and every field is checked against its size.
   const std::vector<uint8_t>& bytes = m->image->bytes();
   auto u16 = [&](uint32_t at) { return static_cast<uint16_t>(bytes[r->rva + at] | (bytes[r->rva + at + 1] << 8)); };
   auto s32 = [&](uint32_t at) { return static_cast<int32_t>(m->image->read32(r->rva + at)); };
@@ -179,31 +186,49 @@ uint32_t WindowsUiApi::loadBitmap(uint32_t instance, uint32_t nameOrId, bool dib
   }
   const uint32_t headerSize = m->image->read32(r->rva);
   GdiObject bitmap{GdiObject::Bitmap};
-  uint32_t colours = 0;
+  uint64_t colours = 0;
+  int64_t rows = 0;
   if (headerSize == 12) {
     bitmap.width = u16(4);
-    bitmap.height = u16(6);
+    rows = u16(6);
     bitmap.bitsPerPixel = u16(10);
     if (bitmap.bitsPerPixel <= 8) colours = (1u << bitmap.bitsPerPixel) * 3;
   } else if (headerSize >= 40 && r->size >= 40) {
     bitmap.width = s32(4);
-    bitmap.height = std::abs(s32(8));
+    rows = s32(8);
     bitmap.bitsPerPixel = u16(14);
     const uint32_t used = m->image->read32(r->rva + 32);
     const uint32_t compression = m->image->read32(r->rva + 16);
-    colours = 4 * (used ? used : bitmap.bitsPerPixel <= 8 ? 1u << bitmap.bitsPerPixel : 0);
+    colours = 4 * uint64_t{used ? used : bitmap.bitsPerPixel <= 8 ? 1u << bitmap.bitsPerPixel : 0};
     if (compression == 3) colours += 12;  // BI_BITFIELDS masks
   } else {
     machine.setLastError(kErrorResourceDataNotFound);
     return 0;
   }
+  const bool knownDepth = bitmap.bitsPerPixel == 1 || bitmap.bitsPerPixel == 4 || bitmap.bitsPerPixel == 8 ||
+                          bitmap.bitsPerPixel == 16 || bitmap.bitsPerPixel == 24 || bitmap.bitsPerPixel == 32;
+  // Rows run bottom-up for a positive height, top-down for a negative one.
+  rows = rows < 0 ? -rows : rows;
+  if (bitmap.width <= 0 || rows == 0 || rows > kMaxBitmapSide || bitmap.width > kMaxBitmapSide || !knownDepth) {
+    machine.setLastError(kErrorResourceDataNotFound);
+    return 0;
+  }
+  bitmap.height = static_cast<int32_t>(rows);
   if (width > 0) bitmap.width = width;
   if (height > 0) bitmap.height = height;
+  if (bitmap.width > kMaxBitmapSide || bitmap.height > kMaxBitmapSide) {
+    machine.setLastError(kErrorNotEnoughMemory);
+    return 0;
+  }
   if (dibSection) {
-    const uint32_t stride = (static_cast<uint32_t>(bitmap.width) * bitmap.bitsPerPixel + 31) / 32 * 4;
-    const uint32_t size = stride * static_cast<uint32_t>(bitmap.height);
-    bitmap.bits = machine.heap().allocate(size);
-    const uint32_t pixels = headerSize + colours;
+    const uint64_t stride = (uint64_t{static_cast<uint32_t>(bitmap.width)} * bitmap.bitsPerPixel + 31) / 32 * 4;
+    const uint64_t size = stride * static_cast<uint32_t>(bitmap.height);
+    if (size > kMaxBitmapBytes) {
+      machine.setLastError(kErrorNotEnoughMemory);
+      return 0;
+    }
+    bitmap.bits = machine.heap().allocate(static_cast<uint32_t>(size));
+    const uint64_t pixels = headerSize + colours;
     if (bitmap.bits && width <= 0 && height <= 0 && pixels + size <= r->size) {
       machine.write(bitmap.bits, &bytes[r->rva + pixels], size);
     }
