@@ -1,14 +1,21 @@
 // vstinfo: prints what a host sees of a VST 2.4 plug-in: identity, flags,
-// channels, programs, parameters, chunk sizes and canDo answers.
+// channels, programs, parameters, chunk sizes and canDo answers. The
+// inspection runs in a watched child process (runTool): a plug-in that
+// crashes or stops answering ends it with a message naming the call.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "OpcodePointers.h"
 #include "PluginHost.h"
 #include "ToolMain.h"
 
 namespace {
+
+// Answers outside the interface's rules printed one by one; the rest are counted.
+constexpr size_t kListedIssues = 20;
 
 constexpr const char* kCanDoTexts[] = {
     "sendVstEvents",
@@ -80,6 +87,40 @@ const char* categoryName(VstIntPtr category) {
   return category >= 0 && category < 12 ? names[category] : "?";
 }
 
+// A text as a host with the interface's buffers sees it: at most the
+// opcode's limit of characters. Control characters show as '?', so that a
+// plug-in's text cannot steer the terminal.
+std::string shown(const std::string& text, VstInt32 opcode) {
+  std::string cut = text.substr(0, textOutSize(opcode) - 1);
+  for (char& c : cut) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return cut;
+}
+
+// Prints the answers that broke the interface's rules; returns whether any
+// was thrown away, which makes vstinfo fail.
+bool reportIssues(const PluginHost& host) {
+  const std::vector<AnswerIssue> issues = host.answerIssues();
+  const size_t listed = std::min(issues.size(), kListedIssues);
+  for (size_t i = 0; i < listed; ++i) {
+    std::fprintf(stderr, "vstinfo: %s: %s\n", issues[i].ignored ? "error" : "warning", issues[i].message.c_str());
+  }
+  if (host.answerIssueCount() > listed) {
+    const auto listedIgnored =
+        static_cast<size_t>(std::count_if(issues.begin(), issues.begin() + static_cast<std::ptrdiff_t>(listed),
+                                          [](const AnswerIssue& issue) { return issue.ignored; }));
+    std::fprintf(stderr, "vstinfo: and %zu more answers outside the interface's rules",
+                 host.answerIssueCount() - listed);
+    if (host.ignoredAnswerCount() > listedIgnored) {
+      std::fprintf(stderr, ", %zu of them ignored", host.ignoredAnswerCount() - listedIgnored);
+    }
+    std::fprintf(stderr, "\n");
+  }
+  return host.ignoredAnswerCount() > 0;
+}
+
 const char* canDoWord(VstIntPtr answer) {
   if (answer > 0) return "yes";
   if (answer < 0) return "no";
@@ -103,7 +144,7 @@ std::vector<std::string> programNames(PluginHost& host) {
       }
       name = host.programName();
     }
-    names.push_back(name);
+    names.push_back(shown(name, effGetProgramNameIndexed));
   }
   if (switched) host.setProgram(static_cast<VstInt32>(current));
   return names;
@@ -111,9 +152,11 @@ std::vector<std::string> programNames(PluginHost& host) {
 
 int usage(FILE* out) {
   std::fprintf(out,
-               "usage: vstinfo [--programs] PLUGIN\n"
+               "usage: vstinfo [--programs] [--timeout SECONDS] PLUGIN\n"
                "Prints what a VST 2.4 host sees of PLUGIN. With --programs, prints only the\n"
-               "program names, one a line.\n");
+               "program names, one a line. A call into the plug-in that takes longer than\n"
+               "--timeout seconds (default %g, 0: no limit) ends vstinfo with a message.\n",
+               kDefaultCallSeconds);
   return out == stdout ? 0 : 2;
 }
 
@@ -149,13 +192,13 @@ int run(int argc, char** argv) {
   if (programsOnly) {
     for (const std::string& name : programNames(host)) std::printf("%s\n", name.c_str());
     host.close();
-    return 0;
+    return reportIssues(host) ? 1 : 0;
   }
 
   std::printf("Plug-in:        %s (entry %s)\n", path.c_str(), host.library().entryName().c_str());
-  std::printf("Name:           %s\n", host.effectName().c_str());
-  std::printf("Vendor:         %s\n", host.vendorString().c_str());
-  std::printf("Product:        %s\n", host.productString().c_str());
+  std::printf("Name:           %s\n", shown(host.effectName(), effGetEffectName).c_str());
+  std::printf("Vendor:         %s\n", shown(host.vendorString(), effGetVendorString).c_str());
+  std::printf("Product:        %s\n", shown(host.productString(), effGetProductString).c_str());
   std::printf("Vendor version: %ld\n", static_cast<long>(host.vendorVersion()));
   std::printf("Unique ID:      0x%08X '%s'\n", static_cast<uint32_t>(e.uniqueID), fourChars(e.uniqueID).c_str());
   std::printf("Version:        %d\n", e.version);
@@ -175,8 +218,11 @@ int run(int argc, char** argv) {
   if (e.numParams > 0) {
     std::printf("  %5s  %-8s  %-8s  %-8s  %-10s  %s\n", "index", "name", "label", "display", "value", "automatable");
     for (VstInt32 i = 0; i < e.numParams; ++i) {
-      std::printf("  %5d  %-8s  %-8s  %-8s  %-10.6g  %s\n", i, host.parameterName(i).c_str(),
-                  host.parameterLabel(i).c_str(), host.parameterDisplay(i).c_str(), host.getParameter(i),
+      const std::string name = shown(host.parameterName(i), effGetParamName);
+      const std::string label = shown(host.parameterLabel(i), effGetParamLabel);
+      const std::string display = shown(host.parameterDisplay(i), effGetParamDisplay);
+      const float value = host.getParameter(i);
+      std::printf("  %5d  %-8s  %-8s  %-8s  %-10.6g  %s\n", i, name.c_str(), label.c_str(), display.c_str(), value,
                   host.canBeAutomated(i) ? "yes" : "no");
     }
   }
@@ -195,7 +241,7 @@ int run(int argc, char** argv) {
     std::printf("  %-22s %2ld  %s\n", text, static_cast<long>(answer), canDoWord(answer));
   }
   host.close();
-  return 0;
+  return reportIssues(host) ? 1 : 0;
 }
 
 }  // namespace

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <exception>
+
+#include "EffectRecordCheck.h"
+#include "OpcodePointers.h"
+#include "PluginCallWatch.h"
 
 namespace {
 
@@ -28,6 +33,18 @@ void copyText(void* destination, const char* text, size_t maxLength) {
   const size_t length = std::min(std::strlen(text), maxLength);
   std::memcpy(out, text, length);
   out[length] = 0;
+}
+
+using Call = PluginCallWatch::Call;
+
+// Fills the guard behind a text buffer; a plug-in's text is unlikely to
+// hold this byte where the guard starts.
+constexpr char kGuardByte = static_cast<char>(0xA5);
+
+std::string hexNumber(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "0x%08X", value);
+  return text;
 }
 
 constexpr const char* kHostVendor = "Drums Harness";
@@ -56,6 +73,7 @@ PluginHost::~PluginHost() {
 LoadStatus PluginHost::load(const std::string& path, const char* entryName) {
   unload();
   lastError.clear();
+  clearAnswerIssues();
   const LoadStatus status = pluginLibrary.load(path, entryName);
   if (status != LoadStatus::loaded) {
     lastError = pluginLibrary.error();
@@ -65,6 +83,7 @@ LoadStatus PluginHost::load(const std::string& path, const char* entryName) {
   loadingHost = this;
   AEffect* created = nullptr;
   try {
+    const PluginCallWatch::Scope watched(Call::entryPoint, 0, 0, 0, pluginLibrary.entryName().c_str());
     created = pluginLibrary.entry()(hostCallback);
   } catch (const std::exception& e) {
     // Only a bridged (emulated) library reports a failure this way.
@@ -79,10 +98,16 @@ LoadStatus PluginHost::load(const std::string& path, const char* entryName) {
     pluginLibrary.unload();
     return LoadStatus::nullEffect;
   }
+  // A record that fails a check cannot be trusted with a call, not even
+  // effClose: it stays as it is (the library is unloaded with the host).
   if (created->magic != kEffectMagic) {
-    // Not a record we can trust, so it is neither closed nor unloaded.
-    lastError = path + ": the effect record has a wrong magic number";
+    lastError = path + ": the effect record has a wrong magic number (" +
+                hexNumber(static_cast<uint32_t>(created->magic)) + ", " + hexNumber(kEffectMagic) + " expected)";
     return LoadStatus::badMagic;
+  }
+  if (const std::string problem = EffectRecordCheck::problemWith(*created); !problem.empty()) {
+    lastError = path + ": the effect record is unusable: " + problem;
+    return LoadStatus::badRecord;
   }
   aeffect = created;
   std::lock_guard<SpinLock> lock(registryMutex);
@@ -97,7 +122,11 @@ void PluginHost::unload() {
 
 VstIntPtr PluginHost::close() {
   if (!aeffect) return 0;
-  const VstIntPtr result = aeffect->dispatcher(aeffect, effClose, 0, 0, nullptr, 0.0f);
+  VstIntPtr result = 0;
+  {
+    const PluginCallWatch::Scope watched(Call::dispatcher, effClose);
+    result = aeffect->dispatcher(aeffect, effClose, 0, 0, nullptr, 0.0f);
+  }
   std::lock_guard<SpinLock> lock(registryMutex);
   registry.erase(aeffect);
   aeffect = nullptr;
@@ -140,6 +169,35 @@ int PluginHost::countRequests(VstInt32 opcode) const {
 void PluginHost::clearRequests() {
   std::lock_guard<SpinLock> lock(requestMutex);
   recorded.clear();
+}
+
+std::vector<AnswerIssue> PluginHost::answerIssues() const {
+  std::lock_guard<SpinLock> lock(requestMutex);
+  return issues;
+}
+
+size_t PluginHost::answerIssueCount() const {
+  std::lock_guard<SpinLock> lock(requestMutex);
+  return issueCount;
+}
+
+size_t PluginHost::ignoredAnswerCount() const {
+  std::lock_guard<SpinLock> lock(requestMutex);
+  return ignoredCount;
+}
+
+void PluginHost::clearAnswerIssues() {
+  std::lock_guard<SpinLock> lock(requestMutex);
+  issues.clear();
+  issueCount = 0;
+  ignoredCount = 0;
+}
+
+void PluginHost::noteIssue(bool ignored, std::string message) {
+  std::lock_guard<SpinLock> lock(requestMutex);
+  ++issueCount;
+  if (ignored) ++ignoredCount;
+  if (issues.size() < kKeptIssues) issues.push_back({ignored, std::move(message)});
 }
 
 void PluginHost::setTempo(double beatsPerMinute) {
@@ -208,6 +266,8 @@ VstIntPtr PluginHost::answer(const HostRequest& request) {
 
 VstIntPtr PluginHost::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
   if (!aeffect) return 0;
+  const PluginCallWatch::Scope watched(Call::dispatcher, opcode, index, value,
+                                       opcode == effCanDo ? static_cast<const char*>(ptr) : nullptr);
   return aeffect->dispatcher(aeffect, opcode, index, value, ptr, opt);
 }
 
@@ -237,13 +297,31 @@ void PluginHost::start(float rate, VstInt32 blockFrames) {
   mainsChanged(true);
 }
 
-std::string PluginHost::readText(VstInt32 opcode, VstInt32 index) {
-  // Far larger than any limit a plug-in should respect, and zero-filled, so
-  // a plug-in that writes nothing yields an empty text.
-  char buffer[512] = {};
-  dispatch(opcode, index, 0, buffer);
-  buffer[sizeof(buffer) - 1] = 0;
-  return buffer;
+std::string PluginHost::readText(VstInt32 opcode, VstInt32 index, VstIntPtr* result) {
+  // Far larger than any limit a plug-in should respect and zero-filled, so
+  // that a plug-in that writes nothing yields an empty text; the guard
+  // behind it takes an overrun (on this thread's stack, never shared).
+  char buffer[kTextBufferBytes + kTextGuardBytes];
+  std::memset(buffer, 0, kTextBufferBytes);
+  std::memset(buffer + kTextBufferBytes, kGuardByte, kTextGuardBytes);
+  const VstIntPtr answer = dispatch(opcode, index, 0, buffer);
+  if (result) *result = answer;
+  if (!aeffect) return {};
+  size_t reach = sizeof(buffer);
+  while (reach > kTextBufferBytes && buffer[reach - 1] == kGuardByte) --reach;
+  const size_t length = strnlen(buffer, kTextBufferBytes);
+  const auto described = [&]() { return PluginCallWatch::describe(Call::dispatcher, opcode, index, 0, {}); };
+  if (reach > kTextBufferBytes || length == kTextBufferBytes) {
+    noteIssue(true, described() + " wrote " + (reach > kTextBufferBytes ? "at least " : "") + std::to_string(reach) +
+                        " bytes into a " + std::to_string(kTextBufferBytes) + "-byte text buffer; the text is ignored");
+    return {};
+  }
+  const size_t limit = textOutSize(opcode) > 0 ? textOutSize(opcode) - 1 : kTextBufferBytes;
+  if (length > limit) {
+    noteIssue(false, described() + " answered " + std::to_string(length) + " characters, the interface allows " +
+                         std::to_string(limit));
+  }
+  return std::string(buffer, length);
 }
 
 std::string PluginHost::effectName() {
@@ -278,11 +356,15 @@ bool PluginHost::canBeAutomated(VstInt32 index) {
 }
 
 void PluginHost::setParameter(VstInt32 index, float value) {
-  if (aeffect) aeffect->setParameter(aeffect, index, value);
+  if (!aeffect) return;
+  const PluginCallWatch::Scope watched(Call::setParameter, 0, index);
+  aeffect->setParameter(aeffect, index, value);
 }
 
 float PluginHost::getParameter(VstInt32 index) {
-  return aeffect ? aeffect->getParameter(aeffect, index) : 0.0f;
+  if (!aeffect) return 0.0f;
+  const PluginCallWatch::Scope watched(Call::getParameter, 0, index);
+  return aeffect->getParameter(aeffect, index);
 }
 
 VstIntPtr PluginHost::program() {
@@ -301,17 +383,26 @@ void PluginHost::setProgramName(const std::string& name) {
 }
 
 std::string PluginHost::programNameIndexed(VstInt32 programIndex, bool* ok) {
-  char buffer[512] = {};
-  const VstIntPtr result = dispatch(effGetProgramNameIndexed, programIndex, 0, buffer);
-  buffer[sizeof(buffer) - 1] = 0;
+  VstIntPtr result = 0;
+  std::string name = readText(effGetProgramNameIndexed, programIndex, &result);
   if (ok) *ok = result == 1;
-  return buffer;
+  return name;
 }
 
 std::vector<uint8_t> PluginHost::getChunk(bool preset) {
   void* data = nullptr;
   const VstIntPtr size = dispatch(effGetChunk, preset ? 1 : 0, 0, &data);
-  if (size <= 0 || !data) return {};
+  if (!aeffect || size == 0) return {};
+  const std::string what = std::string("effGetChunk (") + (preset ? "preset" : "bank") + ") answered ";
+  if (size < 0 || size > kMaxChunkBytes) {
+    noteIssue(true, what + "a size of " + std::to_string(size) + " bytes (0 to " + std::to_string(kMaxChunkBytes) +
+                        " taken); the chunk is ignored");
+    return {};
+  }
+  if (!data) {
+    noteIssue(true, what + std::to_string(size) + " bytes but no data; the chunk is ignored");
+    return {};
+  }
   const auto* bytes = static_cast<const uint8_t*>(data);
   return std::vector<uint8_t>(bytes, bytes + size);
 }
@@ -332,7 +423,9 @@ VstIntPtr PluginHost::sendEvents(VstEvents* events) {
 }
 
 void PluginHost::processReplacing(float** inputs, float** outputs, VstInt32 frames) {
-  if (aeffect && aeffect->processReplacing) aeffect->processReplacing(aeffect, inputs, outputs, frames);
+  if (!aeffect) return;
+  const PluginCallWatch::Scope watched(Call::processReplacing);
+  aeffect->processReplacing(aeffect, inputs, outputs, frames);
 }
 
 void PluginHost::renderStereo(float* left, float* right, VstInt32 frames) {
@@ -354,12 +447,7 @@ void PluginHost::renderStereo(float* left, float* right, VstInt32 frames) {
   outputPointers[1] = right;
   for (int i = 2; i < outputs; ++i) outputPointers[static_cast<size_t>(i)] = scratch.data() + count * next++;
   if (outputs > 0) {
-    if (aeffect->processReplacing) {
-      aeffect->processReplacing(aeffect, inputPointers.data(), outputPointers.data(), frames);
-    } else if (aeffect->process) {
-      // An old plug-in that only accumulates into the outputs.
-      aeffect->process(aeffect, inputPointers.data(), outputPointers.data(), frames);
-    }
+    processReplacing(inputPointers.data(), outputPointers.data(), frames);
     if (outputs == 1) std::copy(left, left + count, right);
   }
   transport.samplePos += frames;

@@ -27,6 +27,16 @@ struct HostRequest {
   std::string text;  // the text asked about, for audioMasterCanDo
 };
 
+// An answer of the plug-in outside the interface's rules.
+struct AnswerIssue {
+  // true: the answer broke the harness's own bounds (a text that ran past
+  // its buffer, a chunk size out of range) and was thrown away; false: it
+  // only went past what the interface allows (a text longer than the
+  // interface's limit) and was kept.
+  bool ignored = false;
+  std::string message;  // e.g. "effGetParamName for parameter 3 answered 600 characters, ..."
+};
+
 class PluginHost {
  public:
   PluginHost();
@@ -46,6 +56,29 @@ class PluginHost {
   const PluginLibrary& library() const { return pluginLibrary; }
   // Human-readable reason of the last failed load.
   const std::string& error() const { return lastError; }
+
+  // Loading refuses a library whose ELF headers point outside the file, and
+  // an effect record without a dispatcher, setParameter, getParameter or
+  // processReplacing or with counts out of bounds (EffectRecordCheck).
+
+  // --- Answers outside the rules --------------------------------------------
+  // Text answers land in a zero-filled buffer of kTextBufferBytes followed by
+  // kTextGuardBytes of a fixed pattern. A text that reaches the guard is
+  // ignored (answered as ""); a text longer than the interface's limit for
+  // its opcode (8 characters for parameter texts, 24 for program names, 32
+  // for the effect name, 64 for vendor and product) is kept whole. Chunks
+  // larger than kMaxChunkBytes, of a negative size or without data are
+  // ignored. Each such answer is noted here.
+  static constexpr size_t kTextBufferBytes = 1024;
+  static constexpr size_t kTextGuardBytes = 7 * 1024;
+  static constexpr VstIntPtr kMaxChunkBytes = VstIntPtr{16} << 20;
+  // The first kKeptIssues issues since load() or clearAnswerIssues().
+  static constexpr size_t kKeptIssues = 256;
+  std::vector<AnswerIssue> answerIssues() const;
+  // All issues, also those past kKeptIssues; and of them those ignored.
+  size_t answerIssueCount() const;
+  size_t ignoredAnswerCount() const;
+  void clearAnswerIssues();
 
   // --- Host answers -----------------------------------------------------
   // Defaults: audioMasterVersion 2400, audioMasterGetTime the harness's
@@ -125,7 +158,10 @@ class PluginHost {
   static VstIntPtr VSTCALLBACK hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                             void* ptr, float opt);
   VstIntPtr answer(const HostRequest& request);
-  std::string readText(VstInt32 opcode, VstInt32 index);
+  // The text the plug-in answers to opcode; result (when given) receives the
+  // dispatcher's return value.
+  std::string readText(VstInt32 opcode, VstInt32 index, VstIntPtr* result = nullptr);
+  void noteIssue(bool ignored, std::string message);
 
   PluginLibrary pluginLibrary;
   AEffect* aeffect = nullptr;
@@ -136,6 +172,9 @@ class PluginHost {
   std::map<VstInt32, VstIntPtr> answers;
   std::map<std::string, VstIntPtr> canDoAnswers;
   std::function<void(const HostRequest&)> observer;
+  std::vector<AnswerIssue> issues;
+  size_t issueCount = 0;
+  size_t ignoredCount = 0;
 
   VstTimeInfo transport{};
   float sampleRate = 44100.0f;

@@ -6,6 +6,8 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+
+#include "ElfImageCheck.h"
 #endif
 
 #ifdef VSTHOST_PELOADER
@@ -51,6 +53,13 @@ LoadStatus PluginLibrary::load(const std::string& path, const char* entryName) {
     handle = emulated.get();
   }
 #endif
+  if (!handle) {
+    // dlopen maps what the headers say without checking it against the file.
+    if (const std::string problem = ElfImageCheck::problemWith(path); !problem.empty()) {
+      lastError = path + ": cannot load library (" + problem + ")";
+      return LoadStatus::notLoadable;
+    }
+  }
   // A path without a slash would make dlopen search the library path.
   const std::string loadPath = path.find('/') == std::string::npos ? "./" + path : path;
   // RTLD_NODELETE keeps the code mapped after dlclose: a plug-in whose C++

@@ -11,10 +11,12 @@
 enum class LoadStatus {
   loaded,
   fileMissing,   // no such file
-  notLoadable,   // the system loader refused it (not a library, wrong architecture)
+  notLoadable,   // refused before or by the system loader (not a library, wrong
+                 // architecture, headers that point outside the file)
   noEntryPoint,  // a library, but no VSTPluginMain or main
   nullEffect,    // the entry point returned null
   badMagic,      // the returned record does not start with kEffectMagic
+  badRecord,     // the record lacks an entry a host needs or has a count out of bounds
 };
 
 class BridgedLibrary;
