@@ -1,10 +1,9 @@
 #include "Drum2Editor.h"
 
 #include "Brakkum2Config.h"
+#include "GuiBitmapResource.h"
 #include "GuiImageKnob.h"
 #include "GuiImageSwitch.h"
-#include "PluginEntry.h"
-#include "RelaxedAccess.h"
 
 using namespace brakkum2;
 
@@ -39,12 +38,13 @@ constexpr float kSnapRange = 0.034f;
 constexpr float kRowSnapValue[kSlotsPerVoice] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                                                  0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f};
 
-HBITMAP loadBitmap(int resource) {
-  return ::LoadBitmapA(static_cast<HINSTANCE>(moduleInstance), MAKEINTRESOURCEA(resource));
-}
+// The rectangle (left, top, right, bottom) of the control bound to a
+// parameter.
+struct Area {
+  int left, top, right, bottom;
+};
 
-// The rectangle of the control bound to a parameter.
-RECT controlArea(int paramIndex) {
+Area controlArea(int paramIndex) {
   const int column = paramIndex / kSlotsPerVoice;
   const int row = paramIndex % kSlotsPerVoice;
   if (row == kFilterMode) {
@@ -59,10 +59,10 @@ RECT controlArea(int paramIndex) {
 }  // namespace
 
 Drum2Editor::Drum2Editor(AudioEffect* effect) : GuiEditor(effect, kWidth, kHeight) {
-  backgroundBitmapOwned = loadBitmap(kBackgroundResource);
-  knobStripBitmap = loadBitmap(kKnobStripResource);
-  knobMaskBitmap = loadBitmap(kKnobMaskResource);
-  switchBitmap = loadBitmap(kSwitchResource);
+  backgroundBitmapOwned = GuiBitmapResource::load(kBackgroundResource);
+  knobStripBitmap = GuiBitmapResource::load(kKnobStripResource);
+  knobMaskBitmap = GuiBitmapResource::load(kKnobMaskResource);
+  switchBitmap = GuiBitmapResource::load(kSwitchResource);
 
   // Without its picture the window is filled with windowColor.
   backgroundBitmap = backgroundBitmapOwned;
@@ -91,31 +91,17 @@ Drum2Editor::Drum2Editor(AudioEffect* effect) : GuiEditor(effect, kWidth, kHeigh
 
 Drum2Editor::~Drum2Editor() {
   // The controls only borrow these; none draws from here on.
-  ::DeleteObject(backgroundBitmapOwned);
-  ::DeleteObject(switchBitmap);
-  ::DeleteObject(knobStripBitmap);
-  ::DeleteObject(knobMaskBitmap);
-}
-
-bool Drum2Editor::open(void* parent) {
-  storeRelaxed(windowThread, ::GetCurrentThreadId());
-  return GuiEditor::open(parent);
+  GuiBitmapResource::release(backgroundBitmapOwned);
+  GuiBitmapResource::release(switchBitmap);
+  GuiBitmapResource::release(knobStripBitmap);
+  GuiBitmapResource::release(knobMaskBitmap);
 }
 
 void Drum2Editor::showChanges(int paramIndex) {
-  HWND shown = getWindow();
-  if (!shown) return;  // closed: the next open paints everything
-  if (loadRelaxed(windowThread) == ::GetCurrentThreadId()) {
-    redrawDirty();
-    return;
-  }
-  // Another thread: no drawing here. The invalidated area is painted by the
-  // window's thread from the controls' current values, however many changes
-  // arrive before it gets to it.
   if (paramIndex >= 0 && paramIndex < kNumParams) {
-    const RECT area = controlArea(paramIndex);
-    ::InvalidateRect(shown, &area, FALSE);
+    const Area area = controlArea(paramIndex);
+    GuiEditor::showChanges(area.left, area.top, area.right, area.bottom);
   } else {
-    ::InvalidateRect(shown, nullptr, FALSE);
+    GuiEditor::showChanges(0, 0, kWidth, kHeight);
   }
 }

@@ -14,22 +14,15 @@ class Drum2Editor : public GuiEditor {
   // Frees the bitmaps; the GuiEditor destructor then deletes the controls.
   ~Drum2Editor() override;
 
-  // Opens the window on the calling thread, which is then the only one
-  // that draws into it.
-  bool open(void* parent) override;
-
   // Shows controls whose values have just changed (those of one parameter,
-  // or kAllControls). On the window's own thread they are drawn at once;
-  // from any other thread (a host automating from its audio thread) the
-  // window is asked to repaint them, so GDI is only ever used on the
-  // window's thread.
+  // or kAllControls), from whatever thread the host changed them on. On
+  // Windows the window's own thread draws them at once and another thread
+  // has the window repaint them; the X11 build draws them at the next idle.
   void showChanges(int paramIndex);
 
  private:
-  HBITMAP backgroundBitmapOwned = nullptr;
-  HBITMAP switchBitmap = nullptr;
-  HBITMAP knobStripBitmap = nullptr;
-  HBITMAP knobMaskBitmap = nullptr;
-  // The thread that opened (and owns) the window; read from any thread.
-  DWORD windowThread = 0;
+  GuiBitmap backgroundBitmapOwned = nullptr;
+  GuiBitmap switchBitmap = nullptr;
+  GuiBitmap knobStripBitmap = nullptr;
+  GuiBitmap knobMaskBitmap = nullptr;
 };

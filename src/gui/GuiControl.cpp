@@ -1,6 +1,9 @@
 #include "GuiControl.h"
 
+#include <atomic>
+
 #include "AudioEffect.h"
+#include "GuiCanvas.h"
 #include "GuiConfig.h"
 #include "GuiEditor.h"
 
@@ -23,26 +26,14 @@ void GuiControl::reportValue(float reported) {
   setDirty();
 }
 
-void paintControl(GuiControl& control, HDC dc, COLORREF foreground, COLORREF background) {
-  if (!control.isDirty()) return;
+void paintControl(GuiControl& control, GuiDrawContext dc, GuiColour foreground, GuiColour background) {
+  if (!std::atomic_ref<bool>(control.dirty).exchange(false, std::memory_order_relaxed)) return;
   if (!gui::kSecondGeneration || control.erase) {
-    if (control.oval) {
-      HPEN pen = ::CreatePen(PS_SOLID, 1, foreground);
-      HBRUSH brush = ::CreateSolidBrush(background);
-      HGDIOBJ oldPen = ::SelectObject(dc, pen);
-      HGDIOBJ oldBrush = ::SelectObject(dc, brush);
-      ::Ellipse(dc, control.x, control.y, control.x + control.width, control.y + control.height);
-      ::SelectObject(dc, oldPen);
-      ::SelectObject(dc, oldBrush);
-      ::DeleteObject(brush);
-      ::DeleteObject(pen);
-    } else {
-      HBRUSH brush = ::CreateSolidBrush(background);
-      RECT area = {control.x, control.y, control.x + control.width, control.y + control.height};
-      ::FillRect(dc, &area, brush);
-      ::DeleteObject(brush);
-    }
+    const int right = control.x + control.width, bottom = control.y + control.height;
+    if (control.oval)
+      GuiCanvas::ellipse(dc, control.x, control.y, right, bottom, foreground, background);
+    else
+      GuiCanvas::fillRect(dc, control.x, control.y, right, bottom, background);
   }
   control.draw(dc, foreground, background);
-  storeRelaxed(control.dirty, false);
 }

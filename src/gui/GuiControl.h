@@ -3,8 +3,7 @@
 // events the editor routes to it and drawing itself when dirty.
 #pragma once
 
-#include <windows.h>
-
+#include "GuiPlatform.h"
 #include "RelaxedAccess.h"
 
 class GuiEditor;
@@ -25,7 +24,7 @@ class GuiControl {
   virtual void onDragEnd(int /*x*/, int /*y*/) {}
   virtual void onDrag(int /*x*/, int /*y*/) {}
   virtual void onMouseWheel(int /*steps*/) {}
-  virtual void draw(HDC /*dc*/, COLORREF /*foreground*/, COLORREF /*background*/) {}
+  virtual void draw(GuiDrawContext /*dc*/, GuiColour /*foreground*/, GuiColour /*background*/) {}
   // notify false: only the control changes; true: the plug-in is told too.
   virtual void setValue(float value, bool notify) = 0;
   virtual float getValue() = 0;
@@ -39,7 +38,7 @@ class GuiControl {
   bool isDirty() const { return loadRelaxed(dirty); }
   void setDirty() { storeRelaxed(dirty, true); }
 
-  friend void paintControl(GuiControl& control, HDC dc, COLORREF foreground, COLORREF background);
+  friend void paintControl(GuiControl& control, GuiDrawContext dc, GuiColour foreground, GuiColour background);
 
  protected:
   // Tells the plug-in about a value the user chose (already stored):
@@ -67,6 +66,7 @@ class GuiControl {
   bool erase = true;
 };
 
-// Erases (rectangle or ellipse) and draws a dirty control, then clears its
-// dirty flag; a clean control is left alone.
-void paintControl(GuiControl& control, HDC dc, COLORREF foreground, COLORREF background);
+// Erases (rectangle or ellipse) and draws a dirty control, clearing its dirty
+// flag; a clean control is left alone. The flag is cleared before drawing, so
+// a value set on another thread while the control draws marks it again.
+void paintControl(GuiControl& control, GuiDrawContext dc, GuiColour foreground, GuiColour background);

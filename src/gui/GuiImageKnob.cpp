@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "AudioEffect.h"
+#include "GuiCanvas.h"
 #include "GuiEditor.h"
 #include "RelaxedAccess.h"
 
@@ -20,8 +21,8 @@ float clampToUnit(float v) {
 
 }  // namespace
 
-GuiImageKnob::GuiImageKnob(int x, int y, int width, int height, float snapRange, float snapValue, HBITMAP stripBitmap,
-                           HBITMAP maskBitmap, int frameHeight, int frameCount)
+GuiImageKnob::GuiImageKnob(int x, int y, int width, int height, float snapRange, float snapValue, GuiBitmap stripBitmap,
+                           GuiBitmap maskBitmap, int frameHeight, int frameCount)
     : GuiControl(x, y, width, height),
       snapRange(snapRange),
       snapValue(snapValue),
@@ -58,17 +59,10 @@ void GuiImageKnob::onDrag(int /*x*/, int y) {
   if (static_cast<int>(candidate * 1000.0f) != static_cast<int>(current * 1000.0f)) setValue(candidate, true);
 }
 
-void GuiImageKnob::draw(HDC dc, COLORREF /*foreground*/, COLORREF /*background*/) {
-  const int sourceRow = frameIndex(getValue()) * frameHeight;
-  HDC memory = ::CreateCompatibleDC(dc);
+void GuiImageKnob::draw(GuiDrawContext dc, GuiColour /*foreground*/, GuiColour /*background*/) {
   // The mask blacks out the disc and keeps the corners; the frame's black
   // surroundings then leave the corners as they were.
-  HGDIOBJ previous = ::SelectObject(memory, maskBitmap);
-  ::BitBlt(dc, x, y, width, height, memory, 0, 0, SRCAND);
-  ::SelectObject(memory, stripBitmap);
-  ::BitBlt(dc, x, y, width, height, memory, 0, sourceRow, SRCPAINT);
-  ::SelectObject(memory, previous);
-  ::DeleteDC(memory);
+  GuiCanvas::copyMasked(dc, x, y, width, height, maskBitmap, stripBitmap, frameIndex(getValue()) * frameHeight);
 }
 
 void GuiImageKnob::setValue(float newValue, bool notify) {

@@ -9,13 +9,13 @@
 class GuiImageKnob : public GuiControl {
  public:
   // The bitmaps are borrowed: the editor that owns them outlives the knob.
-  GuiImageKnob(int x, int y, int width, int height, float snapRange, float snapValue, HBITMAP stripBitmap,
-               HBITMAP maskBitmap, int frameHeight, int frameCount);
+  GuiImageKnob(int x, int y, int width, int height, float snapRange, float snapValue, GuiBitmap stripBitmap,
+               GuiBitmap maskBitmap, int frameHeight, int frameCount);
 
   void onMouseDown(int button, int x, int y) override;
   void onDragEnd(int x, int y) override;
   void onDrag(int x, int y) override;
-  void draw(HDC dc, COLORREF foreground, COLORREF background) override;
+  void draw(GuiDrawContext dc, GuiColour foreground, GuiColour background) override;
   // Clamps to 0..1; the same value again does nothing. The knob is marked
   // dirty only when the new value selects another frame.
   void setValue(float value, bool notify) override;
@@ -31,6 +31,6 @@ class GuiImageKnob : public GuiControl {
   int frameTop = -1000;
   int frameCount;
   int frameHeight;
-  HBITMAP stripBitmap;
-  HBITMAP maskBitmap;
+  GuiBitmap stripBitmap;
+  GuiBitmap maskBitmap;
 };

@@ -1,6 +1,8 @@
 #include "GuiImageSwitch.h"
 
-GuiImageSwitch::GuiImageSwitch(int x, int y, HBITMAP switchBitmap)
+#include "GuiCanvas.h"
+
+GuiImageSwitch::GuiImageSwitch(int x, int y, GuiBitmap switchBitmap)
     : GuiControl(x, y, kWidth, kHeight), switchBitmap(switchBitmap) {
   value = 0.0f;
   // The frame covers the whole rectangle: nothing is erased.
@@ -39,14 +41,10 @@ void GuiImageSwitch::onDragEnd(int /*x*/, int /*y*/) {
   setDirty();
 }
 
-void GuiImageSwitch::draw(HDC dc, COLORREF /*foreground*/, COLORREF /*background*/) {
+void GuiImageSwitch::draw(GuiDrawContext dc, GuiColour /*foreground*/, GuiColour /*background*/) {
   // Frame 0 (lamp lit) up to 0.5, frame 1 (unlit) above.
   const int sourceRow = getValue() > 0.5f ? secondFrameTop : 0;
-  HDC memory = ::CreateCompatibleDC(dc);
-  HGDIOBJ previous = ::SelectObject(memory, switchBitmap);
-  ::BitBlt(dc, x, y, width, height, memory, 0, sourceRow, SRCCOPY);
-  ::SelectObject(memory, previous);
-  ::DeleteDC(memory);
+  GuiCanvas::copyBitmap(dc, x, y, width, height, switchBitmap, 0, sourceRow);
 }
 
 void GuiImageSwitch::setValue(float newValue, bool notify) {

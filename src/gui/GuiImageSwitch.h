@@ -11,19 +11,19 @@ class GuiImageSwitch : public GuiControl {
   static constexpr int kHeight = 17;
 
   // The bitmap is borrowed: the editor that owns it outlives the switch.
-  GuiImageSwitch(int x, int y, HBITMAP switchBitmap);
+  GuiImageSwitch(int x, int y, GuiBitmap switchBitmap);
 
   void onMouseDown(int button, int x, int y) override;
   void onMouseUp(int button, int x, int y) override;
   void onMouseEnter(int x, int y) override;
   void onMouseLeave(int x, int y) override;
   void onDragEnd(int x, int y) override;
-  void draw(HDC dc, COLORREF foreground, COLORREF background) override;
+  void draw(GuiDrawContext dc, GuiColour foreground, GuiColour background) override;
   // Stores the value as given, without clamping, and marks the switch dirty.
   void setValue(float value, bool notify) override;
   float getValue() override;
 
  private:
-  HBITMAP switchBitmap;
+  GuiBitmap switchBitmap;
   int secondFrameTop = kHeight;
 };

@@ -10,7 +10,7 @@ class GuiLabel : public GuiControl {
  public:
   GuiLabel(int x, int y, int width, int height, const char* text);
 
-  void draw(HDC dc, COLORREF foreground, COLORREF background) override;
+  void draw(GuiDrawContext dc, GuiColour foreground, GuiColour background) override;
   void setValue(float /*newValue*/, bool /*notify*/) override {}
   float getValue() override { return 0.0f; }
 

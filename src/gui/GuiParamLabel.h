@@ -8,7 +8,7 @@ class GuiParamLabel : public GuiControl {
  public:
   GuiParamLabel(int x, int y, int width, int height);
 
-  void draw(HDC dc, COLORREF foreground, COLORREF background) override;
+  void draw(GuiDrawContext dc, GuiColour foreground, GuiColour background) override;
   void setValue(float /*newValue*/, bool /*notify*/) override {}
   float getValue() override { return 0.0f; }
 };

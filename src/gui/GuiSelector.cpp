@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "DrawCenteredText.h"
+#include "GuiCanvas.h"
 #include "GuiEditor.h"
 
 GuiSelector::GuiSelector(int x, int y, int width, int height) : GuiControl(x, y, width, height) {}
@@ -55,41 +56,28 @@ void GuiSelector::onDragEnd(int /*px*/, int /*py*/) {
   pressed = false;
   // The list lay outside the rectangle the editor repaints for this control:
   // have the window repaint what it covered.
-  HWND window = editor ? editor->getWindow() : nullptr;
-  if (window) {
-    RECT covered = {x, y, x + width, y + height + listHeight + 1};
-    ::InvalidateRect(window, &covered, FALSE);
-  }
+  if (editor) editor->invalidate(x, y, x + width, y + height + listHeight + 1);
 }
 
-void GuiSelector::draw(HDC dc, COLORREF foreground, COLORREF background) {
+void GuiSelector::draw(GuiDrawContext dc, GuiColour foreground, GuiColour background) {
   const int half = height / 2;
-  HBRUSH foreBrush = ::CreateSolidBrush(foreground);
-  HBRUSH backBrush = ::CreateSolidBrush(background);
-
-  RECT frame = {x, y, x + width, y + height};
-  ::FrameRect(dc, &frame, foreBrush);
-  RECT button = {x + width - half - 1, y + 1, x + width - 1, y + height - 1};
-  ::FillRect(dc, &button, foreBrush);
+  GuiCanvas::frameRect(dc, x, y, x + width, y + height, foreground);
+  // The button: a solid block at the right end inside the frame.
+  GuiCanvas::fillRect(dc, x + width - half - 1, y + 1, x + width - 1, y + height - 1, foreground);
   if (!options.empty())
     drawCenteredText(dc, x, y, width - half, height, options[static_cast<size_t>(chosen())].name.c_str(), foreground);
 
   if (pressed) {
-    RECT list = {x, y + height + 1, x + width, y + height + 1 + listHeight};
-    ::FillRect(dc, &list, backBrush);
-    ::FrameRect(dc, &list, foreBrush);
+    const int listTop = y + height + 1;
+    GuiCanvas::fillRect(dc, x, listTop, x + width, listTop + listHeight, background);
+    GuiCanvas::frameRect(dc, x, listTop, x + width, listTop + listHeight, foreground);
     for (size_t i = 0; i < options.size(); ++i) {
       const int rowTop = y + height + kRowHeight * static_cast<int>(i);
-      if (static_cast<int>(i) == hoverIndex) {
-        RECT row = {x + 1, rowTop, x + width - 1, rowTop + kRowHeight};
-        ::FrameRect(dc, &row, foreBrush);
-      }
+      if (static_cast<int>(i) == hoverIndex)
+        GuiCanvas::frameRect(dc, x + 1, rowTop, x + width - 1, rowTop + kRowHeight, foreground);
       drawCenteredText(dc, x, rowTop, width, kRowHeight, options[i].name.c_str(), foreground);
     }
   }
-
-  ::DeleteObject(foreBrush);
-  ::DeleteObject(backBrush);
 }
 
 void GuiSelector::setValue(float newValue, bool notify) {

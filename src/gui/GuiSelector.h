@@ -26,7 +26,7 @@ class GuiSelector : public GuiControl {
   void onMouseLeave(int x, int y) override;
   void onDragEnd(int x, int y) override;
   void onDrag(int x, int y) override;
-  void draw(HDC dc, COLORREF foreground, COLORREF background) override;
+  void draw(GuiDrawContext dc, GuiColour foreground, GuiColour background) override;
   // Chooses the option within 0.001 of the value (the last such wins) and
   // reports the chosen option's value, not the one passed.
   void setValue(float newValue, bool notify) override;

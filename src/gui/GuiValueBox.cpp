@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "DrawCenteredText.h"
+#include "GuiCanvas.h"
 
 namespace {
 
@@ -52,11 +53,8 @@ void GuiValueBox::onMouseWheel(int steps) {
   setValue(clampUnit(static_cast<float>(steps) * kWheelStep + currentValue()), true);
 }
 
-void GuiValueBox::draw(HDC dc, COLORREF foreground, COLORREF /*background*/) {
-  RECT frame = {x, y, x + width, y + height};
-  HBRUSH brush = ::CreateSolidBrush(foreground);
-  ::FrameRect(dc, &frame, brush);
-  ::DeleteObject(brush);
+void GuiValueBox::draw(GuiDrawContext dc, GuiColour foreground, GuiColour /*background*/) {
+  GuiCanvas::frameRect(dc, x, y, x + width, y + height, foreground);
   char text[16];
   std::snprintf(text, sizeof(text), "%i", static_cast<int>(currentValue() * 100.0f));
   drawCenteredText(dc, x, y, width, height, text, foreground);

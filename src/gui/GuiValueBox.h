@@ -15,7 +15,7 @@ class GuiValueBox : public GuiControl {
   void onDragEnd(int x, int y) override;
   void onDrag(int x, int y) override;
   void onMouseWheel(int steps) override;
-  void draw(HDC dc, COLORREF foreground, COLORREF background) override;
+  void draw(GuiDrawContext dc, GuiColour foreground, GuiColour background) override;
   // Clamps to 0..1; an unchanged value neither redraws nor reports.
   void setValue(float newValue, bool notify) override;
   float getValue() override { return currentValue(); }

@@ -1,5 +1,6 @@
 #include "DrumEditor.h"
 
+#include "GuiCanvas.h"
 #include "GuiLabel.h"
 #include "GuiParamLabel.h"
 #include "GuiSelector.h"
@@ -42,9 +43,9 @@ constexpr FilterOption kFilterOptions[] = {{"Lo", 0.0f}, {"Hi", 0.1f}, {"Bn", 0.
 }  // namespace
 
 DrumEditor::DrumEditor(AudioEffect* effect) : GuiEditor(effect, kWidth, kHeight) {
-  foreColor = RGB(0, 0, 0);
-  backColor = RGB(250, 250, 250);
-  windowColor = RGB(100, 150, 150);
+  foreColor = guiRgb(0, 0, 0);
+  backColor = guiRgb(250, 250, 250);
+  windowColor = guiRgb(100, 150, 150);
 
   for (int r = 0; r < kNumRows; ++r) addControl(new GuiParamLabel(5, kRows[r].y, 60, kRowHeight), kRows[r].slot, true);
   for (int v = 0; v < kNumVoices; ++v)

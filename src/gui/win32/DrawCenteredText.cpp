@@ -1,6 +1,6 @@
 #include "DrawCenteredText.h"
 
-void drawCenteredText(HDC dc, int x, int y, int width, int height, const char* text, COLORREF colour) {
+void drawCenteredText(GuiDrawContext dc, int x, int y, int width, int height, const char* text, GuiColour colour) {
   RECT area = {x, y, x + width, y + height};
   COLORREF oldColour = ::SetTextColor(dc, colour);
   int oldMode = ::SetBkMode(dc, TRANSPARENT);
