@@ -1,7 +1,14 @@
 // The harness itself: its error results for files that are not plug-ins,
-// the event lists it builds, and its entry-point choice.
-#include <cstddef>
+// the header check that runs before the system loader, the event lists it
+// builds, and its entry-point choice.
+#include <link.h>
+#include <unistd.h>
 
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+
+#include "ElfImageCheck.h"
 #include "PluginTestSupport.h"
 
 namespace plugin_test {
@@ -17,7 +24,7 @@ TEST(HarnessLoad, FailuresAreReportedAsResultsWithTheReason) {
   const FailureCase cases[] = {
       {"missing file", "/nonexistent/Trommex.so", LoadStatus::fileMissing, "no such file"},
       {"a directory", "/tmp", LoadStatus::fileMissing, "no such file"},
-      {"not a library", SOURCE_FILE_PATH, LoadStatus::notLoadable, "cannot load library"},
+      {"not a library", SOURCE_FILE_PATH, LoadStatus::notLoadable, "cannot load library (not an ELF file)"},
       {"library without entry", NOT_A_PLUGIN_PATH, LoadStatus::noEntryPoint, "not a VST 2.4 plug-in"},
       {"entry returns null", NULL_EFFECT_PATH, LoadStatus::nullEffect, "returned no effect"},
   };
@@ -33,6 +40,55 @@ TEST(HarnessLoad, FailuresAreReportedAsResultsWithTheReason) {
     EXPECT_TRUE(host.getChunk(false).empty());
     EXPECT_EQ(host.close(), 0);
   }
+}
+
+int collectLibrary(dl_phdr_info* info, size_t /*size*/, void* paths) {
+  if (info->dlpi_name && info->dlpi_name[0] == '/') {
+    static_cast<std::vector<std::string>*>(paths)->push_back(info->dlpi_name);
+  }
+  return 0;
+}
+
+TEST(HarnessLoad, HeaderCheckAcceptsRealLibraries) {
+  // The plug-ins, every shared library this program runs with (C and C++
+  // runtimes, the loader itself) and, on 64-bit x86, Debian's plug-ins.
+  std::vector<std::string> paths = {TROMMEX_PATH, TROMMEX_FIXED_PATH};
+  dl_iterate_phdr(collectLibrary, &paths);
+  ASSERT_GE(paths.size(), 5u);
+  if (sizeof(void*) == 8 && std::filesystem::is_directory("/usr/lib/vst")) {
+    for (const auto& entry : std::filesystem::directory_iterator("/usr/lib/vst")) {
+      if (entry.path().extension() == ".so") paths.push_back(entry.path());
+    }
+  }
+  for (const std::string& path : paths) EXPECT_EQ(ElfImageCheck::problemWith(path), "") << path;
+}
+
+TEST(HarnessLoad, HeaderCheckRefusesWhatIsNoLibraryForThisProgram) {
+  const std::filesystem::path dir =
+      std::filesystem::path(testing::TempDir()) / ("harness-elf-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ifstream in(TROMMEX_PATH, std::ios::binary);
+  const std::string library((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  struct RefusalCase {
+    const char* name;
+    std::string bytes;
+    const char* problem;
+  };
+  const RefusalCase cases[] = {
+      {"empty", "", "not an ELF file"},
+      {"text", "#!/bin/sh\nexit 0\n", "not an ELF file"},
+      {"windows", "MZ" + std::string(200, '\0'), "a Windows library, not an ELF file"},
+      {"header only", library.substr(0, 20), "the ELF header is cut short"},
+      {"first page", library.substr(0, 4096), "(cut short?)"},
+  };
+  for (const RefusalCase& c : cases) {
+    const std::filesystem::path path = dir / c.name;
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    const std::string problem = ElfImageCheck::problemWith(path);
+    EXPECT_NE(problem.find(c.problem), std::string::npos) << c.name << ": " << problem;
+  }
+  EXPECT_EQ(ElfImageCheck::problemWith((dir / "missing").string()), "the file cannot be read");
+  std::filesystem::remove_all(dir);
 }
 
 TEST(HarnessLoad, EntryPointIsVstPluginMainOrItsMainAlias) {
