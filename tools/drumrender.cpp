@@ -62,6 +62,8 @@ const char* kUsage =
     "  --max-length SECONDS refuse a render longer than this, tail included\n"
     "                       (default 3600, at most 86400)\n"
     "  --bits 16|24|32f     sample format (default 16)\n"
+    "  --timeout SECONDS    give up on a plug-in call that takes longer\n"
+    "                       (default 10, 0: no limit)\n"
     "MIDI files up to 64 MB and chunk files up to 64 KB are read; special files\n"
     "(FIFOs, devices) are refused. Output past 4 GB is written as RF64.\n";
 
