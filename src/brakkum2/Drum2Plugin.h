@@ -1,13 +1,12 @@
-// Brakkum2's plug-in object: identity, four programs in one bank (which is
-// also the chunk), parameters, events and audio, mapped onto ProgramBank and
-// Drum2Engine.
+// Brakkum2's VST 2.4 plug-in object: identity, programs, parameters,
+// chunks, events and audio, mapped onto Drum2Instrument (and the editor,
+// where the build has one).
 #pragma once
 
 #include <memory>
 
-#include "Drum2Engine.h"
+#include "Drum2Instrument.h"
 #include "InstrumentEffect.h"
-#include "ProgramBank.h"
 
 class Drum2Plugin : public InstrumentEffect {
  public:
@@ -33,16 +32,14 @@ class Drum2Plugin : public InstrumentEffect {
   bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
   VstInt32 processEvents(VstEvents* events) override;
 
-  Drum2Engine& getEngine() { return *engine; }
-  ProgramBank& getBank() { return *bank; }
+  Drum2Engine& getEngine() { return instrument->getEngine(); }
+  ProgramBank& getBank() { return instrument->getBank(); }
+  Drum2Instrument& getInstrument() { return *instrument; }
 
  protected:
   void reserveFrames(VstInt32 frames) override;
 
  private:
-  /// The current program's values.
-  float* currentValues();
-
   // Where the editor is told of changes (no-ops where the build has no editor).
   /// A parameter's stored value changed to `value`.
   void editorParameterChanged(VstInt32 index, float value);
@@ -55,6 +52,5 @@ class Drum2Plugin : public InstrumentEffect {
   /// For editorRedrawDirty: every control.
   static constexpr VstInt32 kEveryParameter = -1;
 
-  std::unique_ptr<ProgramBank> bank;
-  std::unique_ptr<Drum2Engine> engine;
+  std::unique_ptr<Drum2Instrument> instrument;
 };

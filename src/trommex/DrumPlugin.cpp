@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "RelaxedAccess.h"
+#include "DrumSlots.h"
 
 #ifdef _WIN32
 #include "DrumEditor.h"
@@ -15,10 +15,10 @@ using namespace trommex;
 
 namespace {
 
+// The names the host is told: the editor's row names, without telling the
+// tone's Release and Vol from the noise's.
 constexpr const char* kSlotNames[14] = {"Pitch", "Mod Amt", "Mod Rte", "Release", "Vol",   "Filter", "Cut",
                                         "Res",   "Release", "Vol",     "Pan",     "Crush", "Vol",    "Note"};
-
-constexpr double kDefaultSampleRate = 44100.0;
 
 constexpr InstrumentIdentity kIdentity = {0x0053696E, "BRAKKUM", "Grumvald Global Entertainment", "BRAKKUM", 1000};
 
@@ -30,9 +30,6 @@ AudioEffect* createEffectInstance(audioMasterCallback audioMaster) {
 
 DrumPlugin::DrumPlugin(audioMasterCallback audioMaster) : InstrumentEffect(audioMaster, 1, kNumParams, kIdentity) {
   copyText(programName, "Default", 24);
-  // The engine starts at the plug-in's default rate, so a host that renders
-  // or triggers before sending its rate gets sound, not a division by zero.
-  engine = new DrumEngine(kDefaultSampleRate);
 #ifdef _WIN32
   // Only the Windows builds have an editor window.
   editor = new (std::nothrow) DrumEditor(this);
@@ -41,9 +38,7 @@ DrumPlugin::DrumPlugin(audioMasterCallback audioMaster) : InstrumentEffect(audio
   editorRefreshControls();
 }
 
-DrumPlugin::~DrumPlugin() {
-  delete engine;
-}
+DrumPlugin::~DrumPlugin() = default;
 
 #ifdef _WIN32
 void DrumPlugin::editorParameterChanged(VstInt32 index, float value) {
@@ -60,43 +55,28 @@ void DrumPlugin::editorRefreshControls() {}
 #endif
 
 void DrumPlugin::reserveFrames(VstInt32 frames) {
-  // Blocks up to this long render side by side; longer ones render voice by
-  // voice.
-  engine->reserveFrames(frames);
+  instrument.reserveFrames(frames);
 }
 
 void DrumPlugin::setSampleRate(float rate) {
   sampleRate = rate;
-  // The engine divides by its rate, and a NaN would stay in the filters for
-  // good: it keeps its last usable rate when a host sends zero or worse.
-  if (!isUsableRate(rate)) return;
-  if (static_cast<double>(rate) != loadRelaxed(engine->sampleRate)) {
-    storeRelaxed(engine->sampleRate, static_cast<double>(rate));
-    engine->parameterUpdated(100);
-  }
+  instrument.setSampleRate(static_cast<double>(rate));
 }
 
 void DrumPlugin::processReplacing(float** /*inputs*/, float** outputs, VstInt32 sampleFrames) {
   if (!outputs || sampleFrames <= 0 || !outputs[0] || !outputs[1]) return;
-  std::memset(outputs[0], 0, sizeof(float) * static_cast<size_t>(sampleFrames));
-  std::memset(outputs[1], 0, sizeof(float) * static_cast<size_t>(sampleFrames));
-  engine->renderBlock(outputs[0], outputs[1], sampleFrames);
+  instrument.render(outputs[0], outputs[1], sampleFrames);
 }
 
 void DrumPlugin::setParameter(VstInt32 index, float value) {
-  // NaN or infinity is no setting a host can mean, and once in the filters
-  // it would never leave them: such a value is ignored altogether.
+  // A NaN or infinite value is ignored altogether, the editor included.
   if (!std::isfinite(value)) return;
-  if (index >= 0 && index < engine->numParams) {
-    storeRelaxed(engine->params[index], value);
-    engine->parameterUpdated(index);
-  }
+  instrument.setParameter(index, value);
   editorParameterChanged(index, value);
 }
 
 float DrumPlugin::getParameter(VstInt32 index) {
-  if (index >= 0 && index < engine->numParams) return loadRelaxed(engine->params[index]);
-  return 0.0f;
+  return instrument.getParameter(index);
 }
 
 void DrumPlugin::setProgram(VstInt32 /*program*/) {}
@@ -136,32 +116,23 @@ void DrumPlugin::getParameterName(VstInt32 index, char* text) {
 }
 
 VstInt32 DrumPlugin::getChunk(void** data, bool /*isPreset*/) {
-  *data = engine->params;
-  return static_cast<VstInt32>(sizeof(float)) * engine->numParams;
+  // The host receives the live store, not a copy.
+  *data = instrument.chunkData();
+  return DrumInstrument::kChunkBytes;
 }
 
 VstInt32 DrumPlugin::setChunk(void* data, VstInt32 byteSize, bool /*isPreset*/) {
-  if (byteSize != static_cast<VstInt32>(sizeof(float)) * engine->numParams) return 0;
-  // A chunk holding NaN or infinity is damaged: refused like a wrong size.
-  if (!allFinite(data, static_cast<size_t>(engine->numParams))) return 0;
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  for (int i = 0; i < engine->numParams; ++i) {
-    float value;
-    std::memcpy(&value, bytes + 4 * i, sizeof(value));
-    storeRelaxed(engine->params[i], value);
-  }
-  engine->parameterUpdated(100);
+  if (!instrument.loadChunk(data, byteSize)) return 0;
   editorRefreshControls();
   return byteSize;
 }
 
 bool DrumPlugin::canParameterBeAutomated(VstInt32 index) {
-  return index < 0 || index % kSlotsPerVoice != kFilter;
+  return index < 0 || kSlots[index % kSlotsPerVoice].automatable;
 }
 
 VstInt32 DrumPlugin::processEvents(VstEvents* events) {
-  forEachNoteOn(events, [this](int note, int velocity, VstInt32 deltaFrames) {
-    engine->noteOn(note, deltaFrames, static_cast<float>(velocity) * 0.0078125f);
-  });
+  forEachNoteOn(
+      events, [this](int note, int velocity, VstInt32 deltaFrames) { instrument.noteOn(note, velocity, deltaFrames); });
   return 1;
 }

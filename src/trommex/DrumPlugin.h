@@ -1,8 +1,9 @@
-// Trommex's plug-in object: identity, parameter map, chunk, events and audio,
-// mapped onto DrumEngine (and the editor, where the build has one).
+// Trommex's VST 2.4 plug-in object: identity, parameter names and texts,
+// chunk, events and audio, mapped onto DrumInstrument (and the editor, where
+// the build has one).
 #pragma once
 
-#include "DrumEngine.h"
+#include "DrumInstrument.h"
 #include "InstrumentEffect.h"
 
 class DrumPlugin : public InstrumentEffect {
@@ -25,7 +26,8 @@ class DrumPlugin : public InstrumentEffect {
   bool canParameterBeAutomated(VstInt32 index) override;
   VstInt32 processEvents(VstEvents* events) override;
 
-  DrumEngine& getEngine() { return *engine; }
+  DrumEngine& getEngine() { return instrument.getEngine(); }
+  DrumInstrument& getInstrument() { return instrument; }
 
  protected:
   void reserveFrames(VstInt32 frames) override;
@@ -34,6 +36,6 @@ class DrumPlugin : public InstrumentEffect {
   void editorParameterChanged(VstInt32 index, float value);
   void editorRefreshControls();
 
-  DrumEngine* engine = nullptr;
+  DrumInstrument instrument;
   char programName[25] = {};
 };

@@ -1,0 +1,171 @@
+#include "Lv2Plugin.h"
+
+#include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/midi/midi.h>
+#include <lv2/options/options.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <new>
+
+namespace {
+
+const void* findFeature(const LV2_Feature* const* features, const char* uri) {
+  if (!features) return nullptr;
+  for (const LV2_Feature* const* f = features; *f; ++f)
+    if ((*f)->URI && std::strcmp((*f)->URI, uri) == 0) return (*f)->data;
+  return nullptr;
+}
+
+// The block length the host announces through the options feature (the
+// maximum, else the nominal one), or 0 when it announces none.
+int64_t announcedFrames(const LV2_Options_Option* options, LV2_URID_Map* map) {
+  if (!options) return 0;
+  const LV2_URID intType = map->map(map->handle, LV2_ATOM__Int);
+  const LV2_URID longType = map->map(map->handle, LV2_ATOM__Long);
+  const LV2_URID maxKey = map->map(map->handle, LV2_BUF_SIZE__maxBlockLength);
+  const LV2_URID nominalKey = map->map(map->handle, LV2_BUF_SIZE__nominalBlockLength);
+  int64_t maximum = 0;
+  int64_t nominal = 0;
+  for (const LV2_Options_Option* o = options; o->key != 0; ++o) {
+    if (o->context != LV2_OPTIONS_INSTANCE || !o->value) continue;
+    int64_t value = 0;
+    if (o->type == intType && o->size == sizeof(int32_t))
+      value = *static_cast<const int32_t*>(o->value);
+    else if (o->type == longType && o->size == sizeof(int64_t))
+      value = *static_cast<const int64_t*>(o->value);
+    else
+      continue;
+    if (o->key == maxKey) maximum = value;
+    if (o->key == nominalKey) nominal = value;
+  }
+  return maximum > 0 ? maximum : nominal;
+}
+
+}  // namespace
+
+LV2_Descriptor Lv2Plugin::entries(const char* uri) {
+  LV2_Descriptor descriptor{};
+  descriptor.URI = uri;
+  descriptor.connect_port = [](LV2_Handle handle, uint32_t port, void* data) {
+    static_cast<Lv2Plugin*>(handle)->connect(port, data);
+  };
+  descriptor.activate = [](LV2_Handle handle) { static_cast<Lv2Plugin*>(handle)->activate(); };
+  descriptor.run = [](LV2_Handle handle, uint32_t frames) { static_cast<Lv2Plugin*>(handle)->run(frames); };
+  descriptor.deactivate = [](LV2_Handle handle) { static_cast<Lv2Plugin*>(handle)->deactivate(); };
+  descriptor.cleanup = [](LV2_Handle handle) { delete static_cast<Lv2Plugin*>(handle); };
+  descriptor.extension_data = [](const char*) -> const void* { return nullptr; };
+  return descriptor;
+}
+
+Lv2Plugin* Lv2Plugin::create(Factory factory, double sampleRate, const LV2_Feature* const* features) {
+  // urid:map is the one feature required: MIDI events are known by their
+  // mapped type.
+  auto* map = static_cast<LV2_URID_Map*>(const_cast<void*>(findFeature(features, LV2_URID__map)));
+  if (!map || !map->map) return nullptr;
+  const auto* options = static_cast<const LV2_Options_Option*>(findFeature(features, LV2_OPTIONS__options));
+  const int64_t announced = announcedFrames(options, map);
+  const auto room =
+      static_cast<int32_t>(announced > 0 ? std::min<int64_t>(announced, kMaxReservedFrames) : kFallbackFrames);
+  try {
+    std::unique_ptr<Lv2Plugin> plugin(new Lv2Plugin(factory, sampleRate, room,
+                                                    map->map(map->handle, LV2_MIDI__MidiEvent),
+                                                    map->map(map->handle, LV2_ATOM__frameTime)));
+    if (!plugin->instrument) return nullptr;
+    return plugin.release();
+  } catch (...) {
+    // Without the memory there is no instance.
+    return nullptr;
+  }
+}
+
+Lv2Plugin::Lv2Plugin(Factory factory, double sampleRate, int32_t room, LV2_URID midiEvent, LV2_URID frameTime)
+    : factory(factory),
+      sampleRate(sampleRate),
+      room(room),
+      midiEventType(midiEvent),
+      frameTimeUnit(frameTime),
+      instrument(factory(sampleRate)) {
+  if (!instrument) return;
+  if (!instrument->reserveFrames(room)) throw std::bad_alloc();
+  controlCount = instrument->parameterCount();
+  controls = std::make_unique<const float*[]>(static_cast<size_t>(controlCount));
+}
+
+Lv2Plugin::~Lv2Plugin() = default;
+
+void Lv2Plugin::connect(uint32_t port, void* data) {
+  switch (port) {
+    case lv2ports::kEvents:
+      events = static_cast<const LV2_Atom_Sequence*>(data);
+      return;
+    case lv2ports::kLeft:
+      left = static_cast<float*>(data);
+      return;
+    case lv2ports::kRight:
+      right = static_cast<float*>(data);
+      return;
+    default:
+      if (port - lv2ports::kFirstControl < static_cast<uint32_t>(controlCount))
+        controls[port - lv2ports::kFirstControl] = static_cast<const float*>(data);
+  }
+}
+
+bool Lv2Plugin::activate() {
+  if (!used) return true;
+  // Sounding voices, the reverb's tail and the noise start over; the port
+  // values reach the new instrument at the next run.
+  std::unique_ptr<Instrument> fresh(factory(sampleRate));
+  if (!fresh || !fresh->reserveFrames(room)) return false;
+  instrument = std::move(fresh);
+  used = false;
+  return true;
+}
+
+void Lv2Plugin::deactivate() {}
+
+void Lv2Plugin::takeControls() {
+  for (int32_t i = 0; i < controlCount; ++i) {
+    const float* port = controls[i];
+    if (!port) continue;
+    const float value = *port;
+    // Bit for bit: -0 and 0 are different settings to store.
+    if (std::bit_cast<uint32_t>(value) != std::bit_cast<uint32_t>(instrument->getParameter(i)))
+      instrument->setParameter(i, value);
+  }
+}
+
+void Lv2Plugin::takeNotes(uint32_t frames) {
+  if (!events) return;
+  // Only frame-stamped events are placed; a sequence in beats carries none
+  // this plug-in asked for.
+  if (events->body.unit != 0 && events->body.unit != frameTimeUnit) return;
+  LV2_ATOM_SEQUENCE_FOREACH(events, event) {
+    if (event->body.type != midiEventType || event->body.size < 3) continue;
+    const auto* message = reinterpret_cast<const uint8_t*>(event + 1);
+    const int status = message[0] & 0xF0;
+    const int note = message[1] & 0x7F;
+    const int velocity = message[2] & 0x7F;
+    if (status != LV2_MIDI_MSG_NOTE_ON || velocity == 0) continue;
+    const int64_t at = event->time.frames;
+    const auto frame = static_cast<int32_t>(std::clamp<int64_t>(at, 0, frames));
+    instrument->noteOn(note, velocity, frame);
+  }
+}
+
+void Lv2Plugin::run(uint32_t frames) {
+  takeControls();
+  takeNotes(frames);
+  if (!left || !right || frames == 0) return;
+  used = true;
+  // Pieces no longer than the room reserved: the instrument renders them
+  // without allocating, and their samples are those of one long block.
+  uint32_t done = 0;
+  while (done < frames) {
+    const auto piece = static_cast<int32_t>(std::min<uint32_t>(frames - done, static_cast<uint32_t>(room)));
+    instrument->render(left + done, right + done, piece);
+    done += static_cast<uint32_t>(piece);
+  }
+}

@@ -1,0 +1,86 @@
+// One running LV2 instance of a drum instrument: the adapter between the
+// LV2 core interface and an Instrument. Ports (Lv2PortLayout.h), in index
+// order: the event input (an atom sequence of MIDI), the left and right
+// audio outputs, then one control input per parameter in parameter order.
+//
+// run() takes every control value at its start, then every note-on of the
+// sequence (any channel) at its frame, then renders the block. It neither
+// allocates, locks nor calls the system: the room for blocks is reserved at
+// instantiation (the host's maximum block length when it tells one through
+// the options feature, else kFallbackFrames), and a longer block renders in
+// pieces of that size, which gives the same samples.
+#pragma once
+
+#include <lv2/atom/atom.h>
+#include <lv2/core/lv2.h>
+#include <lv2/urid/urid.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "Instrument.h"
+#include "Lv2PortLayout.h"
+
+class Lv2Plugin {
+ public:
+  /// Makes a fresh instrument at a sample rate; null without the memory.
+  using Factory = Instrument* (*)(double sampleRate);
+
+  /// Room reserved when the host tells no block length.
+  static constexpr int32_t kFallbackFrames = 4096;
+  /// The most room reserved, whatever the host tells.
+  static constexpr int32_t kMaxReservedFrames = 65536;
+
+  /// The descriptor of plug-in `uri`, whose instances wrap instruments
+  /// made by `factory`.
+  template <Factory factory>
+  static LV2_Descriptor describe(const char* uri) {
+    LV2_Descriptor descriptor = entries(uri);
+    descriptor.instantiate = [](const LV2_Descriptor*, double sampleRate, const char*,
+                                const LV2_Feature* const* features) -> LV2_Handle {
+      return create(factory, sampleRate, features);
+    };
+    return descriptor;
+  }
+
+  ~Lv2Plugin();
+  Lv2Plugin(const Lv2Plugin&) = delete;
+  Lv2Plugin& operator=(const Lv2Plugin&) = delete;
+
+  /// Null when the host offers no urid:map or memory runs out.
+  static Lv2Plugin* create(Factory factory, double sampleRate, const LV2_Feature* const* features);
+
+  void connect(uint32_t port, void* data);
+  /// A second activation starts from a fresh instrument, as a new instance.
+  bool activate();
+  void run(uint32_t frames);
+  void deactivate();
+
+  Instrument& getInstrument() { return *instrument; }
+  int32_t roomFrames() const { return room; }
+
+ private:
+  /// Every entry but instantiate.
+  static LV2_Descriptor entries(const char* uri);
+
+  Lv2Plugin(Factory factory, double sampleRate, int32_t room, LV2_URID midiEvent, LV2_URID frameTime);
+
+  /// Values whose bits differ from the stored ones go to the instrument.
+  void takeControls();
+  void takeNotes(uint32_t frames);
+
+  const Factory factory;
+  const double sampleRate;
+  const int32_t room;
+  const LV2_URID midiEventType;
+  const LV2_URID frameTimeUnit;
+  std::unique_ptr<Instrument> instrument;
+  // The instrument has rendered since it was made.
+  bool used = false;
+
+  const LV2_Atom_Sequence* events = nullptr;
+  float* left = nullptr;
+  float* right = nullptr;
+  std::unique_ptr<const float*[]> controls;
+  int32_t controlCount = 0;
+};

@@ -1,0 +1,26 @@
+// Writes the Turtle files of one plug-in's LV2 bundle from the instrument's
+// own tables; run by the build, never by hand:
+//   lv2data BUNDLE_DIR BINARY_NAME
+#include <cstdio>
+#include <string>
+
+#include "PluginData.h"
+#include "TtlWriter.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s BUNDLE_DIR BINARY_NAME\n", argv[0]);
+    return 2;
+  }
+  const std::string bundle = argv[1];
+  const Lv2PluginData plugin = describePlugin(argv[2]);
+  bool written = TtlWriter::writeFile(bundle + "/manifest.ttl", TtlWriter::pluginManifest(plugin)) &&
+                 TtlWriter::writeFile(bundle + "/" + plugin.dataFile, TtlWriter::pluginData(plugin));
+  for (const Lv2Preset& preset : plugin.presets)
+    written = written && TtlWriter::writeFile(bundle + "/" + preset.fileName, TtlWriter::preset(plugin, preset));
+  if (!written) {
+    std::fprintf(stderr, "lv2data: cannot write into %s\n", bundle.c_str());
+    return 1;
+  }
+  return 0;
+}

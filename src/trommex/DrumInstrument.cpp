@@ -1,0 +1,85 @@
+#include "DrumInstrument.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "RelaxedAccess.h"
+
+using namespace trommex;
+
+namespace {
+
+// 1/128: velocity 127 gives 0.9921875.
+constexpr float kVelocityScale = 0.0078125f;
+
+bool isUsableRate(double rate) {
+  return rate > 0.0 && std::isfinite(rate);
+}
+
+}  // namespace
+
+DrumInstrument::DrumInstrument(double sampleRate)
+    : engine(std::make_unique<DrumEngine>(isUsableRate(sampleRate) ? sampleRate : kDefaultSampleRate)) {}
+
+DrumInstrument::~DrumInstrument() = default;
+
+bool DrumInstrument::setSampleRate(double rate) {
+  // The engine divides by its rate, and a NaN would stay in the filters for
+  // good: it keeps its last usable rate.
+  if (!isUsableRate(rate)) return false;
+  if (rate != loadRelaxed(engine->sampleRate)) {
+    storeRelaxed(engine->sampleRate, rate);
+    engine->parameterUpdated(100);
+  }
+  return true;
+}
+
+double DrumInstrument::getSampleRate() const {
+  return loadRelaxed(engine->sampleRate);
+}
+
+bool DrumInstrument::reserveFrames(int32_t frames) {
+  return engine->reserveFrames(frames);
+}
+
+int32_t DrumInstrument::reservedFrames() const {
+  return engine->reservedFrames();
+}
+
+bool DrumInstrument::setParameter(int32_t index, float value) {
+  // NaN or infinity is no setting anyone can mean, and once in the filters
+  // it would never leave them.
+  if (!std::isfinite(value) || index < 0 || index >= kNumParams) return false;
+  storeRelaxed(engine->params[index], value);
+  engine->parameterUpdated(index);
+  return true;
+}
+
+float DrumInstrument::getParameter(int32_t index) const {
+  if (index < 0 || index >= kNumParams) return 0.0f;
+  return loadRelaxed(engine->params[index]);
+}
+
+void DrumInstrument::noteOn(int note, int velocity, int32_t frame) {
+  engine->noteOn(note, frame, static_cast<float>(velocity) * kVelocityScale);
+}
+
+void DrumInstrument::render(float* out0, float* out1, int32_t n) {
+  if (n <= 0) return;
+  std::memset(out0, 0, sizeof(float) * static_cast<size_t>(n));
+  std::memset(out1, 0, sizeof(float) * static_cast<size_t>(n));
+  engine->renderBlock(out0, out1, n);
+}
+
+bool DrumInstrument::loadChunk(const void* data, int32_t byteSize) {
+  if (!data || byteSize != kChunkBytes) return false;
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  float values[kNumParams];
+  std::memcpy(values, bytes, sizeof(values));
+  // A chunk holding NaN or infinity is damaged: refused like a wrong size.
+  for (float value : values)
+    if (!std::isfinite(value)) return false;
+  for (int i = 0; i < kNumParams; ++i) storeRelaxed(engine->params[i], values[i]);
+  engine->parameterUpdated(100);
+  return true;
+}

@@ -1,0 +1,53 @@
+// Trommex as an instrument of its own, with no plug-in interface: the engine
+// and its parameter store (which is also the chunk), the sample rate, MIDI
+// note-ons and blocks. DrumPlugin (VST 2.4) and the LV2 layer adapt it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "DrumEngine.h"
+#include "Instrument.h"
+#include "TrommexConfig.h"
+
+class DrumInstrument : public Instrument {
+ public:
+  /// Starts with the default values ("Default") at `sampleRate`.
+  explicit DrumInstrument(double sampleRate = kDefaultSampleRate);
+  ~DrumInstrument() override;
+  DrumInstrument(const DrumInstrument&) = delete;
+  DrumInstrument& operator=(const DrumInstrument&) = delete;
+
+  /// The rate the engine starts at, so a host that renders or triggers
+  /// before it sends its rate gets sound, not a division by zero.
+  static constexpr double kDefaultSampleRate = 44100.0;
+
+  int32_t parameterCount() const override { return trommex::kNumParams; }
+  /// A changed rate re-selects every voice's filter output.
+  bool setSampleRate(double rate) override;
+  double getSampleRate() const override;
+  /// Blocks up to this long render side by side; longer ones voice by
+  /// voice, with the same result and still without allocating.
+  bool reserveFrames(int32_t frames) override;
+  int32_t reservedFrames() const override;
+  /// A Filter slot re-selects its voice's filter output.
+  bool setParameter(int32_t index, float value) override;
+  float getParameter(int32_t index) const override;
+  /// Velocity scales by 1/128; the note chooses voices by their Note value
+  /// (per-note build) or the fixed table.
+  void noteOn(int note, int velocity, int32_t frame) override;
+  void render(float* out0, float* out1, int32_t n) override;
+
+  /// The chunk: the live parameter store, parameter k as a little-endian
+  /// float at bytes 4k..4k+3.
+  float* chunkData() { return engine->params; }
+  static constexpr int32_t kChunkBytes = 4 * trommex::kNumParams;
+  /// Loads a chunk of exactly kChunkBytes bytes; any other size, or a NaN
+  /// or infinite value in it, is refused (false) and changes nothing.
+  bool loadChunk(const void* data, int32_t byteSize);
+
+  DrumEngine& getEngine() { return *engine; }
+
+ private:
+  std::unique_ptr<DrumEngine> engine;
+};

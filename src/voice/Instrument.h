@@ -1,0 +1,47 @@
+// What a drum instrument offers any plug-in interface, with no interface's
+// types in it: a sample rate, room reserved for blocks before audio runs,
+// one 32-bit float per parameter, MIDI note-ons placed at a frame of the
+// next block, and blocks rendered into two outputs. The VST 2.4 classes and
+// the LV2 layer are thin adapters around an Instrument.
+//
+// Threads: render and noteOn run on the audio thread; setParameter may come
+// from any thread (each value is one relaxed 32-bit store); setSampleRate and
+// reserveFrames run while audio is stopped. Nothing on the audio path
+// allocates, locks or calls the system, as long as blocks stay within the
+// room reserved.
+#pragma once
+
+#include <cstdint>
+
+class Instrument {
+ public:
+  virtual ~Instrument() = default;
+
+  virtual int32_t parameterCount() const = 0;
+
+  /// The rate the engine renders at. A rate it cannot divide by (zero,
+  /// negative, NaN, infinite) is refused: false, and the last usable rate
+  /// stays.
+  virtual bool setSampleRate(double rate) = 0;
+  virtual double getSampleRate() const = 0;
+
+  /// Makes room for blocks of up to `frames` frames. Allocates: call it
+  /// before audio runs. False without the memory (the old room stays).
+  virtual bool reserveFrames(int32_t frames) = 0;
+  virtual int32_t reservedFrames() const = 0;
+
+  /// Stores `value` for parameter `index` exactly as given. An index out of
+  /// range or a NaN or infinite value changes nothing: false.
+  virtual bool setParameter(int32_t index, float value) = 0;
+  /// The stored value; 0 for an index out of range.
+  virtual float getParameter(int32_t index) const = 0;
+
+  /// A MIDI note-on (note and velocity 0 to 127, velocity above 0) whose
+  /// sound starts at `frame` of the next rendered block; a frame beyond that
+  /// block carries the start into later ones. Note-ons for the same voice
+  /// before one block: the last one is heard.
+  virtual void noteOn(int note, int velocity, int32_t frame) = 0;
+
+  /// Renders n frames into both outputs, overwriting them.
+  virtual void render(float* out0, float* out1, int32_t n) = 0;
+};
