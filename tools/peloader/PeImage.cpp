@@ -110,28 +110,11 @@ PeImage PeImage::fromBytes(const std::vector<uint8_t>& file, const std::string& 
     throw PeError(name + ": ImageBase " + hex(pe.imageBase) + " with SizeOfImage " + hex(sizeOfImage) +
                   " does not fit the 32-bit address space");
   }
-  if (pe.entryRva >= sizeOfImage) {
-    throw PeError(name + ": entry point RVA " + hex(pe.entryRva) + " lies outside the image");
-  }
-  // A directory is there when its RVA is set; it must lie inside the image.
-  auto dir = [&](uint32_t i, const char* what, uint32_t& rva, uint32_t& size) {
-    if (i >= numDirs || kOptionalFixedSize + 8 * (i + 1) > optionalSize) return;
-    rva = fileRead32(file, opt + kOptionalFixedSize + 8 * i, name);
-    size = fileRead32(file, opt + kOptionalFixedSize + 8 * i + 4, name);
-    if (rva != 0 && uint64_t{rva} + size > sizeOfImage) {
-      throw PeError(name + ": the " + what + " directory (RVA " + hex(rva) + ", " + std::to_string(size) +
-                    " bytes) lies outside the image");
-    }
+  // Every section is checked before anything is laid out.
+  struct Copy {
+    uint32_t from, to, size;
   };
-  dir(0, "export", pe.exportDir, pe.exportDirSize);
-  dir(1, "import", pe.importDir, pe.importDirSize);
-  dir(2, "resource", pe.resourceDir, pe.resourceDirSize);
-  dir(5, "base relocation", pe.relocDir, pe.relocDirSize);
-  dir(9, "thread storage", pe.tlsDir, pe.tlsDirSize);
-
-  pe.image.assign(sizeOfImage, 0);
-  const size_t headerBytes = std::min<size_t>(sizeOfHeaders, file.size());
-  std::copy_n(file.begin(), headerBytes, pe.image.begin());
+  std::vector<Copy> copies;
   for (uint16_t i = 0; i < numSections; ++i) {
     const uint64_t at = sectionTable + uint64_t{kSectionHeaderSize} * i;
     PeSection s;
@@ -154,9 +137,31 @@ PeImage PeImage::fromBytes(const std::vector<uint8_t>& file, const std::string& 
                     std::to_string(copy) + " bytes) lies past the end of the file (" + std::to_string(file.size()) +
                     " bytes)");
     }
-    if (copy != 0) std::copy_n(file.begin() + rawOffset, copy, pe.image.begin() + s.virtualAddress);
+    if (copy != 0) copies.push_back({rawOffset, s.virtualAddress, copy});
     pe.sectionList.push_back(s);
   }
+  if (pe.entryRva >= sizeOfImage) {
+    throw PeError(name + ": entry point RVA " + hex(pe.entryRva) + " lies outside the image");
+  }
+  // A directory is there when its RVA is set; it must lie inside the image.
+  auto dir = [&](uint32_t i, const char* what, uint32_t& rva, uint32_t& size) {
+    if (i >= numDirs || kOptionalFixedSize + 8 * (i + 1) > optionalSize) return;
+    rva = fileRead32(file, opt + kOptionalFixedSize + 8 * i, name);
+    size = fileRead32(file, opt + kOptionalFixedSize + 8 * i + 4, name);
+    if (rva != 0 && uint64_t{rva} + size > sizeOfImage) {
+      throw PeError(name + ": the " + what + " directory (RVA " + hex(rva) + ", " + std::to_string(size) +
+                    " bytes) lies outside the image");
+    }
+  };
+  dir(0, "export", pe.exportDir, pe.exportDirSize);
+  dir(1, "import", pe.importDir, pe.importDirSize);
+  dir(2, "resource", pe.resourceDir, pe.resourceDirSize);
+  dir(5, "base relocation", pe.relocDir, pe.relocDirSize);
+  dir(9, "thread storage", pe.tlsDir, pe.tlsDirSize);
+
+  pe.image.assign(sizeOfImage, 0);
+  std::copy_n(file.begin(), std::min<size_t>(sizeOfHeaders, file.size()), pe.image.begin());
+  for (const Copy& c : copies) std::copy_n(file.begin() + c.from, c.size, pe.image.begin() + c.to);
   return pe;
 }
 

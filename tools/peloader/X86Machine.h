@@ -94,10 +94,11 @@ class X86Machine {
 
   // The budget of a call that does a bounded piece of work: start-up and
   // shutdown calls, entry points, opcodes, parameters. The plug-ins here
-  // need at most a few ten thousand instructions for these (a C++
-  // exception thrown and caught about two million), and the emulator runs
-  // this many in one to two seconds.
-  static constexpr uint64_t kCallBudget = 100'000'000;
+  // need at most some ten thousand instructions for these (a C++ exception
+  // thrown and caught two million); code that touches memory runs at 20
+  // to 60 million instructions a second, so a loop is stopped within a
+  // few seconds.
+  static constexpr uint64_t kCallBudget = 50'000'000;
 
   // Runs the cdecl or stdcall function at address with 32-bit argument words
   // and returns EAX; callFloat returns the float the function leaves in ST0.
