@@ -31,6 +31,8 @@ class Drum2Instrument : public Instrument {
   /// path, which interfaces that must not allocate avoid by splitting).
   bool reserveFrames(int32_t frames) override;
   int32_t reservedFrames() const override;
+  /// The send buffers' length.
+  int32_t allocationFreeFrames() const override { return reservedFrames(); }
   /// Stores into the current program; a value equal to the stored one
   /// changes nothing (false). A filter-mode slot re-selects its voice's
   /// filter output.

@@ -160,11 +160,15 @@ void Lv2Plugin::run(uint32_t frames) {
   takeNotes(frames);
   if (!left || !right || frames == 0) return;
   used = true;
-  // Pieces no longer than the room reserved: the instrument renders them
-  // without allocating, and their samples are those of one long block.
-  uint32_t done = 0;
-  while (done < frames) {
-    const auto piece = static_cast<int32_t>(std::min<uint32_t>(frames - done, static_cast<uint32_t>(room)));
+  const int32_t whole = instrument->allocationFreeFrames();
+  if (whole <= 0 || frames <= static_cast<uint32_t>(whole)) {
+    instrument->render(left, right, static_cast<int32_t>(frames));
+    return;
+  }
+  // A block past what the host announced: pieces the instrument renders
+  // without allocating.
+  for (uint32_t done = 0; done < frames;) {
+    const auto piece = static_cast<int32_t>(std::min<uint32_t>(frames - done, static_cast<uint32_t>(whole)));
     instrument->render(left + done, right + done, piece);
     done += static_cast<uint32_t>(piece);
   }

@@ -4,11 +4,13 @@
 // audio outputs, then one control input per parameter in parameter order.
 //
 // run() takes every control value at its start, then every note-on of the
-// sequence (any channel) at its frame, then renders the block. It neither
-// allocates, locks nor calls the system: the room for blocks is reserved at
-// instantiation (the host's maximum block length when it tells one through
-// the options feature, else kFallbackFrames), and a longer block renders in
-// pieces of that size, which gives the same samples.
+// sequence (any channel) at its frame, then renders the block, in one piece
+// like the VST 2.4 build renders a process call, so both give the same
+// samples. It neither allocates, locks nor calls the system: the room for
+// blocks is reserved at instantiation (the host's maximum block length when
+// it tells one through the options feature, else kFallbackFrames). Should a
+// host run a longer block than that, an instrument that would have to
+// allocate for it (Brakkum2's reverb sends) renders it in pieces instead.
 #pragma once
 
 #include <lv2/atom/atom.h>
@@ -27,7 +29,7 @@ class Lv2Plugin {
   using Factory = Instrument* (*)(double sampleRate);
 
   /// Room reserved when the host tells no block length.
-  static constexpr int32_t kFallbackFrames = 4096;
+  static constexpr int32_t kFallbackFrames = 8192;
   /// The most room reserved, whatever the host tells.
   static constexpr int32_t kMaxReservedFrames = 65536;
 

@@ -30,6 +30,8 @@ class DrumInstrument : public Instrument {
   /// voice, with the same result and still without allocating.
   bool reserveFrames(int32_t frames) override;
   int32_t reservedFrames() const override;
+  /// Any block: those past the room render voice by voice.
+  int32_t allocationFreeFrames() const override { return INT32_MAX; }
   /// A Filter slot re-selects its voice's filter output.
   bool setParameter(int32_t index, float value) override;
   float getParameter(int32_t index) const override;

@@ -29,6 +29,11 @@ class Instrument {
   /// before audio runs. False without the memory (the old room stays).
   virtual bool reserveFrames(int32_t frames) = 0;
   virtual int32_t reservedFrames() const = 0;
+  /// The longest block render takes without allocating. Rendering a block
+  /// in pieces gives other samples than in one (the voices draw their noise
+  /// block by block): an interface that must not allocate renders longer
+  /// blocks in pieces only as a last resort.
+  virtual int32_t allocationFreeFrames() const = 0;
 
   /// Stores `value` for parameter `index` exactly as given. An index out of
   /// range or a NaN or infinite value changes nothing: false.
