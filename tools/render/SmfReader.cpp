@@ -61,6 +61,7 @@ bool SmfReader::fail(size_t offset, const std::string& what) {
   message = "byte " + std::to_string(offset) + ": " + what;
   fileFormat = 0;
   tracks = 0;
+  units = 1;
   end = 0;
   channelMessages.clear();
   channelMessages.shrink_to_fit();
@@ -72,6 +73,7 @@ bool SmfReader::fail(size_t offset, const std::string& what) {
 bool SmfReader::read(const uint8_t* data, size_t size) {
   fileFormat = 0;
   tracks = 0;
+  units = 1;
   end = 0;
   message.clear();
   channelMessages.clear();
