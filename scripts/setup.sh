@@ -18,6 +18,8 @@ packages=(
   ardour python3
   python3-mido
   lv2-dev sordi lilv-utils liblilv-dev dpf-plugins-lv2
+  libx11-dev libxtst-dev xfonts-base
+  libx11-dev:i386 libxtst-dev:i386
 )
 
 missing=()
@@ -32,6 +34,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo_cmd=""
   if [ "$(id -u)" -ne 0 ]; then sudo_cmd="sudo"; fi
   export DEBIAN_FRONTEND=noninteractive
+  # The 32-bit Linux build takes libX11 and libXtst from Debian's i386
+  # architecture, installed beside the amd64 ones (multiarch).
+  if [[ " ${missing[*]}" == *":i386"* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo_cmd dpkg --add-architecture i386
+  fi
   $sudo_cmd apt-get update -qq || true
   $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi

@@ -4,12 +4,9 @@
 #include <cstddef>
 #include <new>
 
+#include "Drum2Editor.h"
 #include "Drum2Slots.h"
 #include "RelaxedAccess.h"
-
-#ifdef _WIN32
-#include "Drum2Editor.h"
-#endif
 
 using namespace brakkum2;
 
@@ -38,17 +35,13 @@ Drum2Plugin::Drum2Plugin(audioMasterCallback audioMaster)
     : InstrumentEffect(audioMaster, kNumPrograms, kNumParams, kIdentity) {
   curProgram = 0;
   instrument = std::make_unique<Drum2Instrument>();
-#ifdef _WIN32
-  // Only the Windows builds have an editor window.
   editor = new (std::nothrow) Drum2Editor(this);
-#endif
   setFlag(effFlagsHasEditor, editor != nullptr);
   editorRefreshControls();
 }
 
 Drum2Plugin::~Drum2Plugin() = default;
 
-#ifdef _WIN32
 void Drum2Plugin::editorParameterChanged(VstInt32 index, float value) {
   if (editor) static_cast<Drum2Editor*>(editor)->parameterChanged(index, value);
 }
@@ -60,13 +53,6 @@ void Drum2Plugin::editorRefreshControls() {
 void Drum2Plugin::editorRedrawDirty(VstInt32 index) {
   if (editor) static_cast<Drum2Editor*>(editor)->showChanges(index);
 }
-#else
-void Drum2Plugin::editorParameterChanged(VstInt32 /*index*/, float /*value*/) {}
-
-void Drum2Plugin::editorRefreshControls() {}
-
-void Drum2Plugin::editorRedrawDirty(VstInt32 /*index*/) {}
-#endif
 
 void Drum2Plugin::reserveFrames(VstInt32 frames) {
   // Longer blocks have the send buffers sized by the first such block.

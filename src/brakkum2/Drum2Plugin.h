@@ -40,7 +40,7 @@ class Drum2Plugin : public InstrumentEffect {
   void reserveFrames(VstInt32 frames) override;
 
  private:
-  // Where the editor is told of changes (no-ops where the build has no editor).
+  // Where the editor is told of changes (nothing when it could not be made).
   /// A parameter's stored value changed to `value`.
   void editorParameterChanged(VstInt32 index, float value);
   /// Every control is set anew from the current program.

@@ -5,11 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "DrumSlots.h"
-
-#ifdef _WIN32
 #include "DrumEditor.h"
-#endif
+#include "DrumSlots.h"
 
 using namespace trommex;
 
@@ -30,17 +27,13 @@ AudioEffect* createEffectInstance(audioMasterCallback audioMaster) {
 
 DrumPlugin::DrumPlugin(audioMasterCallback audioMaster) : InstrumentEffect(audioMaster, 1, kNumParams, kIdentity) {
   copyText(programName, "Default", 24);
-#ifdef _WIN32
-  // Only the Windows builds have an editor window.
   editor = new (std::nothrow) DrumEditor(this);
-#endif
   setFlag(effFlagsHasEditor, editor != nullptr);
   editorRefreshControls();
 }
 
 DrumPlugin::~DrumPlugin() = default;
 
-#ifdef _WIN32
 void DrumPlugin::editorParameterChanged(VstInt32 index, float value) {
   if (editor) static_cast<DrumEditor*>(editor)->parameterChanged(index, value);
 }
@@ -48,11 +41,6 @@ void DrumPlugin::editorParameterChanged(VstInt32 index, float value) {
 void DrumPlugin::editorRefreshControls() {
   if (editor) static_cast<DrumEditor*>(editor)->refreshControls();
 }
-#else
-void DrumPlugin::editorParameterChanged(VstInt32 /*index*/, float /*value*/) {}
-
-void DrumPlugin::editorRefreshControls() {}
-#endif
 
 void DrumPlugin::reserveFrames(VstInt32 frames) {
   instrument.reserveFrames(frames);

@@ -30,16 +30,15 @@ class TrommexHostTest : public testing::TestWithParam<TrommexBuild> {
   std::unique_ptr<PluginHost> host;
 };
 
-TEST_P(TrommexHostTest, RecordShowsAnInstrumentWithTwoOutputsAndNoEditorOnLinux) {
+TEST_P(TrommexHostTest, RecordShowsAnInstrumentWithTwoOutputsAndAnEditor) {
   const AEffect& effect = *host->effect();
   EXPECT_EQ(effect.magic, 0x56737450);
   EXPECT_EQ(effect.numInputs, 0);
   EXPECT_EQ(effect.numOutputs, 2);
   EXPECT_EQ(effect.numPrograms, 1);
   EXPECT_EQ(effect.numParams, GetParam().numParams);
-  // IsSynth, ProgramChunks, CanReplacing; the editor is a Windows one.
-  EXPECT_EQ(effect.flags, 0x130);
-  EXPECT_EQ(effect.flags & effFlagsHasEditor, 0);
+  // IsSynth, ProgramChunks, CanReplacing, HasEditor (an X11 window on Linux).
+  EXPECT_EQ(effect.flags, 0x131);
   EXPECT_EQ(effect.uniqueID, 0x0053696E);
   EXPECT_EQ(effect.version, 1);
   EXPECT_NE(effect.processReplacing, nullptr);

@@ -36,9 +36,10 @@ TEST_F(VstinfoTest, PrintsWhatAHostSeesOfEachPlugIn) {
   const InfoCase cases[] = {
       {TROMMEX_PATH,
        {"Name:           BRAKKUM\n", "Vendor:         Grumvald Global Entertainment\n",
-        "Unique ID:      0x0053696E '.Sin'\n", "Flags:          0x00000130 (CanReplacing ProgramChunks IsSynth)\n",
-        "Inputs:         0\n", "Outputs:        2\n", "Programs:       1 (current 0)\n", "    0  Default\n",
-        "Parameters:     112\n", "     13  Note      Ynk       36        0.365       yes\n",
+        "Unique ID:      0x0053696E '.Sin'\n",
+        "Flags:          0x00000131 (HasEditor CanReplacing ProgramChunks IsSynth)\n", "Inputs:         0\n",
+        "Outputs:        2\n", "Programs:       1 (current 0)\n", "    0  Default\n", "Parameters:     112\n",
+        "     13  Note      Ynk       36        0.365       yes\n",
         "      5  Filter    Ynk       0         0           no\n", "Chunk:          bank 448 bytes, preset 448 bytes\n",
         "  receiveVstMidiEvent     1  yes\n", "  sendVstEvents          -1  no\n"}},
       {TROMMEX_FIXED_PATH,

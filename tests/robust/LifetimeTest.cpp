@@ -110,8 +110,11 @@ TEST_P(LifetimeTest, AThousandInstancesOpenedAndClosedLeaveTheHeapAsItWas) {
 
   for (bool process : {false, true}) {
     SCOPED_TRACE(process ? "with processing" : "without processing");
-    // Warm-up: whatever the runtime sets up once is in place before counting.
-    for (int i = 0; i < 20; ++i) ASSERT_TRUE(session.cycle(entry, process));
+    // Warm-up: whatever the runtime sets up once is in place before counting,
+    // and the allocator's per-thread caches, which keep some of the editor's
+    // many small controls for reuse, have filled (that takes over a hundred
+    // instances).
+    for (int i = 0; i < 200; ++i) ASSERT_TRUE(session.cycle(entry, process));
     const size_t before = heapInUse();
     int failed = 0;
     for (int i = 0; i < 1000; ++i) failed += session.cycle(entry, process) ? 0 : 1;
