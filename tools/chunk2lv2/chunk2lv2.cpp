@@ -1,0 +1,148 @@
+// Turns a saved VST 2.4 chunk of Trommex, TrommexFixed or Brakkum2 (the raw
+// bytes, as `drumrender --save-chunk` writes them) into an LV2 preset bundle
+// for the LV2 edition of the same plug-in, value for value:
+//
+//   chunk2lv2 [--plugin NAME] [--name LABEL] [--uri-base URI] CHUNK OUT.lv2
+//
+// A Brakkum2 bank gives one preset per program, named as in the bank; any
+// other chunk gives one preset, named LABEL (default: the chunk file's name).
+// Preset URIs are URI-BASE followed by a slug of the name (default base:
+// urn:grumvald:preset:<bundle name>:).
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ChunkPresets.h"
+#include "TtlWriter.h"
+
+namespace {
+
+// More than any chunk of these plug-ins: a larger file is no chunk of theirs.
+constexpr std::uintmax_t kMaxChunkBytes = 1 << 16;
+
+int usage(const char* message) {
+  if (message) std::fprintf(stderr, "chunk2lv2: %s\n", message);
+  std::fprintf(stderr,
+               "usage: chunk2lv2 [--plugin trommex|trommex-fixed|brakkum2] [--name LABEL] [--uri-base URI] CHUNK "
+               "OUT.lv2\n");
+  return 2;
+}
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "chunk2lv2: %s\n", message.c_str());
+  return 1;
+}
+
+// "Soft Kick 2" -> "soft-kick-2"; unique among `taken`.
+std::string slugOf(const std::string& label, std::set<std::string>& taken) {
+  std::string slug;
+  for (char c : label) {
+    const auto u = static_cast<unsigned char>(c);
+    if (std::isalnum(u))
+      slug += static_cast<char>(std::tolower(u));
+    else if (!slug.empty() && slug.back() != '-')
+      slug += '-';
+  }
+  while (!slug.empty() && slug.back() == '-') slug.pop_back();
+  if (slug.empty()) slug = "preset";
+  std::string unique = slug;
+  for (int n = 2; taken.count(unique) || unique == "manifest"; ++n) unique = slug + "-" + std::to_string(n);
+  taken.insert(unique);
+  return unique;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string pluginName, label, uriBase;
+  std::vector<std::string> paths;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      usage(nullptr);
+      return 0;
+    }
+    if (arg == "--plugin" || arg == "--name" || arg == "--uri-base") {
+      if (i + 1 >= argc) return usage((arg + " needs a value").c_str());
+      (arg == "--plugin" ? pluginName : arg == "--name" ? label : uriBase) = argv[++i];
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return usage(("unknown option " + arg).c_str());
+    } else {
+      paths.push_back(arg);
+    }
+  }
+  if (paths.size() != 2) return usage("give one chunk file and one output bundle");
+  const std::filesystem::path chunkPath = paths[0];
+  const std::filesystem::path bundle = paths[1];
+
+  ChunkPresets::Plugin expected{};
+  if (!pluginName.empty() && !ChunkPresets::pluginFromName(pluginName, expected))
+    return usage(("no plug-in named " + pluginName).c_str());
+
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(chunkPath, error)) return fail(chunkPath.string() + ": no such file");
+  const std::uintmax_t size = std::filesystem::file_size(chunkPath, error);
+  if (error || size > kMaxChunkBytes)
+    return fail(chunkPath.string() + ": " + std::to_string(size) + " bytes is no chunk of these plug-ins");
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  std::ifstream in(chunkPath, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+    return fail(chunkPath.string() + ": cannot read the file");
+
+  ChunkPresets chunk;
+  std::string why;
+  if (!chunk.read(bytes, pluginName.empty() ? nullptr : &expected, why)) return fail(chunkPath.string() + ": " + why);
+
+  // Names and URIs.
+  std::string stem = bundle.filename().string();
+  if (stem.empty()) stem = bundle.parent_path().filename().string();
+  if (stem.size() > 4 && stem.substr(stem.size() - 4) == ".lv2") stem.resize(stem.size() - 4);
+  if (uriBase.empty()) {
+    std::set<std::string> none;
+    uriBase = "urn:grumvald:preset:" + slugOf(stem, none) + ":";
+  }
+  const Lv2PluginData plugin = chunk.pluginData();
+  std::vector<Lv2Preset> presets;
+  std::set<std::string> taken;
+  int number = 1;
+  for (const ChunkPresets::Program& program : chunk.programs()) {
+    Lv2Preset preset;
+    if (chunk.isBank())
+      preset.label = program.label.empty() ? "Program " + std::to_string(number) : program.label;
+    else
+      preset.label = label.empty() ? chunkPath.stem().string() : label;
+    const std::string slug = slugOf(preset.label, taken);
+    preset.uri = uriBase + slug;
+    preset.fileName = slug + ".ttl";
+    preset.values = program.values;
+    presets.push_back(preset);
+    ++number;
+  }
+
+  if (std::filesystem::exists(bundle, error) && !std::filesystem::is_directory(bundle, error))
+    return fail(bundle.string() + ": exists and is no folder");
+  std::filesystem::create_directories(bundle, error);
+  if (error) return fail(bundle.string() + ": cannot make the folder (" + error.message() + ")");
+  if (!TtlWriter::writeFile((bundle / "manifest.ttl").string(), TtlWriter::presetManifest(plugin, presets)))
+    return fail((bundle / "manifest.ttl").string() + ": cannot write");
+  for (const Lv2Preset& preset : presets)
+    if (!TtlWriter::writeFile((bundle / preset.fileName).string(), TtlWriter::preset(plugin, preset)))
+      return fail((bundle / preset.fileName).string() + ": cannot write");
+
+  std::printf("%s: %zu preset%s of %s (%s)\n", bundle.string().c_str(), presets.size(), presets.size() == 1 ? "" : "s",
+              plugin.name.c_str(), plugin.uri.c_str());
+  for (const Lv2Preset& preset : presets) std::printf("  %s  \"%s\"\n", preset.uri.c_str(), preset.label.c_str());
+  const std::vector<std::string> outside = chunk.valuesOutsideTheRange();
+  if (!outside.empty()) {
+    std::fprintf(stderr,
+                 "chunk2lv2: warning: %zu value%s outside the ports' range 0 to 1, kept as they are (a host that "
+                 "clamps to the range plays them differently):\n",
+                 outside.size(), outside.size() == 1 ? "" : "s");
+    for (const std::string& line : outside) std::fprintf(stderr, "  %s\n", line.c_str());
+  }
+  return 0;
+}
