@@ -64,7 +64,10 @@ struct HostileCase {
 };
 
 // Field offsets in the headers.
+constexpr size_t kCharacteristics = 18;
 constexpr size_t kEntryPoint = 16, kImageBase = 28, kSizeOfImage = 56, kSizeOfHeaders = 60;
+constexpr uint16_t kRelocsStripped = 0x0001;
+constexpr uint32_t kLoaderPages = 0x7f000000;  // the loader's import stubs and code
 constexpr size_t kSectionVirtualSize = 8, kSectionRawOffset = 20;
 
 uint32_t tlsDirectory(const PeFileEditor& f) {
@@ -108,6 +111,12 @@ std::vector<HostileCase> hostileCases() {
       {"ImageBase at the top of the address space", "pebasic.dll",
        [](F& f) { f.write32(f.optionalHeader() + kImageBase, 0x7fff0000); }, load,
        "does not fit the 32-bit address space"},
+      {"ImageBase on the loader's own pages, no relocations", "pebasic.dll",
+       [](F& f) {
+         f.write32(f.optionalHeader() + kImageBase, kLoaderPages);
+         f.write16(f.coffHeader() + kCharacteristics, f.read16(f.coffHeader() + kCharacteristics) | kRelocsStripped);
+       },
+       load, "is taken and it has no base relocations to move elsewhere"},
       {"entry point outside the image", "pebasic.dll",
        [](F& f) { f.write32(f.optionalHeader() + kEntryPoint, 0x7ffffff0); }, load, "entry point RVA 0x7ffffff0"},
       {"relocation block claiming 2 GiB", "pebasic.dll", [](F& f) { f.writeRva32(relocations(f) + 4, 0x7ffffff8); },

@@ -234,4 +234,76 @@ TEST_F(PeLoaderTest, BadMemoryAccessesStopTheRunWithTheAddress) {
   EXPECT_EQ(call(m, "add", {2, 2}), 4u);
 }
 
+// The runtime's memory functions work through the emulated memory a piece
+// at a time: ranges longer than a piece, overlapping moves both ways, and
+// sizes no plug-in could have, which end the run instead of costing the
+// host that much memory.
+TEST_F(PeLoaderTest, RuntimeMemoryFunctionsTakeAnySize) {
+  X86Machine& cpu = loader.machine();
+  auto crt = [&](const char* name, const std::vector<uint32_t>& args) {
+    return cpu.call(loader.apis().resolve("msvcrt.dll", name), args);
+  };
+  constexpr uint32_t kSize = 200000;  // three host pieces and a bit
+  const uint32_t a = cpu.heap().allocate(kSize + 16), b = cpu.heap().allocate(kSize + 16);
+  std::vector<uint8_t> pattern(kSize + 16);
+  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  auto reset = [&] { cpu.write(a, pattern.data(), pattern.size()); };
+  auto bytesAt = [&](uint32_t address, size_t n) {
+    std::vector<uint8_t> v(n);
+    cpu.read(address, v.data(), n);
+    return v;
+  };
+
+  reset();
+  EXPECT_EQ(crt("memmove", {a + 16, a, kSize}), a + 16);  // overlapping, upwards
+  EXPECT_EQ(bytesAt(a + 16, kSize), std::vector<uint8_t>(pattern.begin(), pattern.begin() + kSize));
+  reset();
+  crt("memmove", {a, a + 16, kSize});  // overlapping, downwards
+  EXPECT_EQ(bytesAt(a, kSize), std::vector<uint8_t>(pattern.begin() + 16, pattern.begin() + 16 + kSize));
+
+  reset();
+  crt("memcpy", {b, a, kSize});
+  EXPECT_EQ(crt("memcmp", {a, b, kSize}), 0u);
+  cpu.fill(b + 150000, static_cast<uint8_t>(pattern[150000] + 1), 1);
+  EXPECT_EQ(static_cast<int32_t>(crt("memcmp", {a, b, kSize})), -1);
+  EXPECT_EQ(static_cast<int32_t>(crt("memcmp", {b, a, kSize})), 1);
+  EXPECT_EQ(crt("memcmp", {a, b, 150000}), 0u) << "equal up to the difference";
+
+  crt("memset", {b, 0x5a, kSize});
+  cpu.fill(b + 140000, 0x11, 1);
+  EXPECT_EQ(crt("memchr", {b, 0x11, kSize}), b + 140000);
+  EXPECT_EQ(crt("memchr", {b, 0x11, 140000}), 0u);
+
+  // strncpy: a short text is padded with zeros, a long one is cut without its zero.
+  cpu.writeString(a, "drum");
+  cpu.fill(b, 0x77, 16);
+  crt("strncpy", {b, a, 8});
+  EXPECT_EQ(bytesAt(b, 9), (std::vector<uint8_t>{'d', 'r', 'u', 'm', 0, 0, 0, 0, 0x77}));
+  cpu.fill(b, 0x77, 16);
+  crt("strncpy", {b, a, 2});
+  EXPECT_EQ(bytesAt(b, 3), (std::vector<uint8_t>{'d', 'r', 0x77}));
+
+  struct Huge {
+    const char* name;
+    std::vector<uint32_t> args;
+  };
+  // In the loader's small runtime data area, so that the end of mapped memory comes soon.
+  const uint32_t s = cpu.allocateStatic(64);
+  const Huge huge[] = {{"memcpy", {s, s + 8, 0xfffffff0u}}, {"memmove", {s + 8, s, 0xfffffff0u}},
+                       {"memset", {s, 0, 0xfffffff0u}},     {"memcmp", {s, s, 0xfffffff0u}},
+                       {"memchr", {s, 0x99, 0xfffffff0u}},  {"strncpy", {s, a, 0xfffffff0u}}};
+  for (const Huge& h : huge) {
+    try {
+      crt(h.name, h.args);
+      ADD_FAILURE() << h.name << " went through";
+    } catch (const PeError& e) {
+      const std::string text = e.what();
+      EXPECT_TRUE(text.find("outside mapped memory") != std::string::npos ||
+                  text.find("past the end of the address space") != std::string::npos)
+          << h.name << ": " << text;
+    }
+  }
+  EXPECT_EQ(crt("memcmp", {a, a, 4}), 0u) << "the process is still usable";
+}
+
 }  // namespace

@@ -214,6 +214,9 @@ VstIntPtr BridgedEffect::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr val
         const uint32_t slot = scratch(4);
         result = plugin->dispatch(opcode, index, v, slot, opt);
         const uint32_t data = m.read32(slot);
+        if (result > 0 && data && !m.isMapped(data, static_cast<uint32_t>(result))) {
+          throw PeError("the plug-in's chunk of " + std::to_string(result) + " bytes lies outside its memory");
+        }
         chunk.assign(result > 0 && data ? static_cast<size_t>(result) : 0, 0);
         if (!chunk.empty()) copyOut(chunk.data(), data, chunk.size());
         *static_cast<void**>(ptr) = chunk.empty() ? nullptr : chunk.data();
@@ -300,6 +303,9 @@ int32_t BridgedEffect::request(uint32_t e, int32_t opcode, int32_t index, int32_
     case audioMasterProcessEvents: {
       if (!ptr) return static_cast<int32_t>(host(effect, opcode, index, value, nullptr, opt));
       const uint32_t n = static_cast<uint32_t>(std::max(0, static_cast<int32_t>(m.read32(ptr))));
+      if (!m.isMapped(ptr + 8, 4 * uint64_t{n})) {
+        throw PeError("the plug-in's list of " + std::to_string(n) + " events lies outside its memory");
+      }
       // Host layout: count, reserved, n pointers, then the events.
       const size_t table = sizeof(VstInt32) + sizeof(VstIntPtr) + sizeof(VstEvent*) * std::max<size_t>(n, 2);
       hostEvents.assign(table + kEventSize * n, 0);

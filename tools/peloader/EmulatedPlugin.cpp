@@ -184,6 +184,9 @@ std::vector<uint8_t> EmulatedPlugin::getChunk(bool preset) {
   const int32_t size = dispatch(effGetChunk, preset ? 1 : 0, 0, text);
   const uint32_t data = machine().read32(text);
   if (size <= 0 || data == 0) return {};
+  if (!machine().isMapped(data, static_cast<uint32_t>(size))) {
+    throw PeError("the plug-in's chunk of " + std::to_string(size) + " bytes lies outside its memory");
+  }
   std::vector<uint8_t> chunk(static_cast<size_t>(size));
   machine().read(data, chunk.data(), chunk.size());
   return chunk;

@@ -104,32 +104,20 @@ void MsvcrtApi::installMemory() {
     c.setResult(size ? *size : 0xffffffffu);
   });
   fn("memcpy", 3, [this](ImportCall& c) {
-    std::vector<uint8_t> bytes(c.arg(2));
-    machine.read(c.arg(1), bytes.data(), bytes.size());
-    machine.write(c.arg(0), bytes.data(), bytes.size());
+    machine.copy(c.arg(0), c.arg(1), c.arg(2));
     c.setResult(c.arg(0));
   });
   fn("memmove", 3, [this](ImportCall& c) {
-    std::vector<uint8_t> bytes(c.arg(2));
-    machine.read(c.arg(1), bytes.data(), bytes.size());
-    machine.write(c.arg(0), bytes.data(), bytes.size());
+    machine.copy(c.arg(0), c.arg(1), c.arg(2));
     c.setResult(c.arg(0));
   });
   fn("memset", 3, [this](ImportCall& c) {
     machine.fill(c.arg(0), static_cast<uint8_t>(c.arg(1)), c.arg(2));
     c.setResult(c.arg(0));
   });
-  fn("memcmp", 3, [this](ImportCall& c) {
-    std::vector<uint8_t> a(c.arg(2)), b(c.arg(2));
-    machine.read(c.arg(0), a.data(), a.size());
-    machine.read(c.arg(1), b.data(), b.size());
-    c.setResult(sign(std::memcmp(a.data(), b.data(), a.size())));
-  });
+  fn("memcmp", 3, [this](ImportCall& c) { c.setResult(sign(machine.compare(c.arg(0), c.arg(1), c.arg(2)))); });
   fn("memchr", 3, [this](ImportCall& c) {
-    std::vector<uint8_t> a(c.arg(2));
-    machine.read(c.arg(0), a.data(), a.size());
-    const void* hit = std::memchr(a.data(), static_cast<int>(c.arg(1) & 0xff), a.size());
-    c.setResult(hit ? c.arg(0) + static_cast<uint32_t>(static_cast<const uint8_t*>(hit) - a.data()) : 0u);
+    c.setResult(machine.find(c.arg(0), static_cast<uint8_t>(c.arg(1)), c.arg(2)).value_or(0u));
   });
 }
 
@@ -155,10 +143,10 @@ void MsvcrtApi::installStrings() {
   fn("strncpy", 3, [this](ImportCall& c) {
     // Copies at most n bytes and pads with zeros up to n; no zero when the source is longer.
     const uint32_t n = c.arg(2);
-    std::string src = machine.readString(c.arg(1));
-    std::vector<char> bytes(n, '\0');
-    std::memcpy(bytes.data(), src.data(), std::min<size_t>(src.size(), n));
-    machine.write(c.arg(0), bytes.data(), n);
+    const auto end = machine.find(c.arg(1), 0, n);
+    const uint32_t length = end ? *end - c.arg(1) : n;
+    machine.copy(c.arg(0), c.arg(1), length);
+    machine.fill(c.arg(0) + length, 0, n - length);
     c.setResult(c.arg(0));
   });
   fn("strcat", 2, [this](ImportCall& c) {

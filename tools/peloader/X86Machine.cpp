@@ -32,6 +32,8 @@ constexpr uint32_t kCodeSize = 0x00010000;
 constexpr uint32_t kStaticBase = 0x7f200000;
 constexpr uint32_t kStaticSize = 0x00100000;
 constexpr uint32_t kTeb = 0x7ffde000;
+// Bulk memory work of the runtime functions goes through host buffers of this size.
+constexpr size_t kCopyPiece = 0x10000;
 constexpr uint32_t kPeb = 0x7ffdf000;
 
 // Code page: the exit address every call returns to, and the float
@@ -262,6 +264,16 @@ std::optional<MachineRegion> X86Machine::regionAt(uint32_t address) const {
   return it->second;
 }
 
+bool X86Machine::isMapped(uint32_t address, uint64_t size) const {
+  const uint64_t end = uint64_t{address} + size;
+  for (uint64_t at = address; at < end;) {
+    const auto r = at <= 0xffffffffu ? regionAt(static_cast<uint32_t>(at)) : std::nullopt;
+    if (!r) return false;
+    at = uint64_t{r->base} + r->size;
+  }
+  return true;
+}
+
 void X86Machine::read(uint32_t address, void* data, size_t size) const {
   if (size == 0) return;
   if (uc_mem_read(uc, address, data, size) != UC_ERR_OK) {
@@ -286,9 +298,60 @@ void X86Machine::write32(uint32_t address, uint32_t value) {
   write(address, &value, 4);
 }
 
+void X86Machine::checkSpan(uint32_t address, size_t size) const {
+  if (uint64_t{address} + size > 0x100000000ull) {
+    throw PeError(std::to_string(size) + " bytes at " + hex(address) + " run past the end of the address space");
+  }
+}
+
 void X86Machine::fill(uint32_t address, uint8_t value, size_t size) {
-  std::vector<uint8_t> bytes(size, value);
-  write(address, bytes.data(), size);
+  // A piece at a time: a size the emulated code made up costs no host memory.
+  checkSpan(address, size);
+  std::vector<uint8_t> bytes(std::min<size_t>(size, kCopyPiece), value);
+  for (size_t done = 0; done < size; done += bytes.size()) {
+    write(address + static_cast<uint32_t>(done), bytes.data(), std::min(bytes.size(), size - done));
+  }
+}
+
+void X86Machine::copy(uint32_t to, uint32_t from, size_t size) {
+  // Overlapping ranges copy as memmove does: from the end when moving up.
+  checkSpan(to, size);
+  checkSpan(from, size);
+  std::vector<uint8_t> bytes(std::min<size_t>(size, kCopyPiece));
+  const bool backwards = to > from && to - from < size;
+  for (size_t done = 0; done < size;) {
+    const size_t n = std::min(bytes.size(), size - done);
+    const uint32_t offset = static_cast<uint32_t>(backwards ? size - done - n : done);
+    read(from + offset, bytes.data(), n);
+    write(to + offset, bytes.data(), n);
+    done += n;
+  }
+}
+
+int X86Machine::compare(uint32_t a, uint32_t b, size_t size) const {
+  checkSpan(a, size);
+  checkSpan(b, size);
+  std::vector<uint8_t> x(std::min<size_t>(size, kCopyPiece)), y(x.size());
+  for (size_t done = 0; done < size; done += x.size()) {
+    const size_t n = std::min(x.size(), size - done);
+    read(a + static_cast<uint32_t>(done), x.data(), n);
+    read(b + static_cast<uint32_t>(done), y.data(), n);
+    if (const int order = std::memcmp(x.data(), y.data(), n)) return order;
+  }
+  return 0;
+}
+
+std::optional<uint32_t> X86Machine::find(uint32_t address, uint8_t value, size_t size) const {
+  std::vector<uint8_t> bytes(std::min<size_t>(size, kCopyPiece));
+  for (size_t done = 0; done < size; done += bytes.size()) {
+    const size_t n = std::min(bytes.size(), size - done);
+    read(address + static_cast<uint32_t>(done), bytes.data(), n);
+    if (const void* hit = std::memchr(bytes.data(), value, n)) {
+      return address +
+             static_cast<uint32_t>(done + static_cast<size_t>(static_cast<const uint8_t*>(hit) - bytes.data()));
+    }
+  }
+  return std::nullopt;
 }
 
 std::string X86Machine::readString(uint32_t address, size_t limit) const {

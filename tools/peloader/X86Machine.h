@@ -64,12 +64,19 @@ class X86Machine {
   // Lowest free 64 KiB-aligned range of size bytes at or above from, or 0.
   uint32_t findFree(uint32_t size, uint32_t from) const;
   std::optional<MachineRegion> regionAt(uint32_t address) const;
+  // Whether every byte of the range lies in mapped regions.
+  bool isMapped(uint32_t address, uint64_t size) const;
 
   void read(uint32_t address, void* data, size_t size) const;
   void write(uint32_t address, const void* data, size_t size);
   uint32_t read32(uint32_t address) const;
   void write32(uint32_t address, uint32_t value);
   void fill(uint32_t address, uint8_t value, size_t size);
+  // memmove, memcmp and memchr on emulated memory; sizes may be anything
+  // (an unmapped byte ends the work with a PeError).
+  void copy(uint32_t to, uint32_t from, size_t size);
+  int compare(uint32_t a, uint32_t b, size_t size) const;
+  std::optional<uint32_t> find(uint32_t address, uint8_t value, size_t size) const;
   // Text up to its zero (at most limit bytes); throws PeError when unterminated.
   std::string readString(uint32_t address, size_t limit = 1 << 20) const;
   std::u16string readWideString(uint32_t address, size_t limit = 1 << 20) const;
@@ -148,6 +155,8 @@ class X86Machine {
 
   friend struct MachineHooks;
   void runStub(uint32_t address);
+  // Throws PeError when size bytes from address would wrap around 4 GiB.
+  void checkSpan(uint32_t address, size_t size) const;
   void countBlock(uint32_t address, uint32_t bytes);
   void onMemoryFault(bool write, bool fetch, bool unmapped, uint32_t address);
   void onInterrupt(uint32_t number);
