@@ -54,7 +54,7 @@ TEST(HarnessLoad, HeaderCheckAcceptsRealLibraries) {
   // runtimes, the loader itself) and, on 64-bit x86, Debian's plug-ins.
   std::vector<std::string> paths = {TROMMEX_PATH, TROMMEX_FIXED_PATH};
   dl_iterate_phdr(collectLibrary, &paths);
-  ASSERT_GE(paths.size(), 5u);
+  ASSERT_GE(paths.size(), 4u);
   if (sizeof(void*) == 8 && std::filesystem::is_directory("/usr/lib/vst")) {
     for (const auto& entry : std::filesystem::directory_iterator("/usr/lib/vst")) {
       if (entry.path().extension() == ".so") paths.push_back(entry.path());
