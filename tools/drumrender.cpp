@@ -1,9 +1,10 @@
 // drumrender: plays a Standard MIDI File (or a built-in four-bar demo
-// pattern) through a VST 2.4 instrument in blocks and writes a WAV file.
-// Every event lands at its exact frame inside its block.
+// pattern) through a VST 2.4 or an LV2 instrument in blocks and writes a WAV
+// file. Every event lands at its exact frame inside its block.
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,7 @@
 
 #include "BoundedFile.h"
 #include "DemoPattern.h"
+#include "Lv2Instrument.h"
 #include "MidiSchedule.h"
 #include "PluginHost.h"
 #include "ToolMain.h"
@@ -29,6 +31,13 @@ constexpr size_t kMaxChunkFileBytes = 64 * 1024;
 // The longest render --max-length allows (a day).
 constexpr double kLongestMaxLength = 86400.0;
 
+// One --set: a parameter by index, or (LV2) a control port by symbol.
+struct Setting {
+  int index = -1;
+  std::string symbol;
+  float value = 0.0f;
+};
+
 struct Options {
   std::string plugin;
   std::string midi;
@@ -38,7 +47,8 @@ struct Options {
   std::optional<int> program;
   std::string chunk;
   std::string saveChunk;
-  std::vector<std::pair<int, float>> settings;
+  std::string preset;
+  std::vector<Setting> settings;
   double tail = 2.0;
   double maxLength = 3600.0;
   WavWriter::SampleFormat format = WavWriter::SampleFormat::pcm16;
@@ -46,18 +56,22 @@ struct Options {
 };
 
 const char* kUsage =
-    "usage: drumrender --plugin PATH [options]\n"
-    "Plays a MIDI file through a VST 2.4 instrument and writes a WAV file.\n"
-    "  --plugin PATH        the plug-in library (required)\n"
+    "usage: drumrender --plugin PATH|BUNDLE|URI [options]\n"
+    "Plays a MIDI file through a VST 2.4 or LV2 instrument and writes a WAV file.\n"
+    "  --plugin PATH        the plug-in (required): a VST 2.4 library, an LV2\n"
+    "                       bundle folder or an LV2 plug-in URI (on LV2_PATH)\n"
     "  --midi FILE          Standard MIDI File to play; without it, a four-bar\n"
     "                       demo pattern on the notes the plug-in answers\n"
     "  --out FILE.wav       output file (default out.wav)\n"
     "  --rate HZ            sample rate (default 44100)\n"
     "  --block N            frames per process call (default 512)\n"
-    "  --program N          select program N before playing\n"
-    "  --chunk FILE         load a saved chunk before playing\n"
-    "  --save-chunk FILE    save the plug-in's chunk (after the settings above)\n"
-    "  --set INDEX=VALUE    set parameter INDEX to VALUE, from 0 to 1 (repeatable)\n"
+    "  --program N          select program N before playing (VST 2.4)\n"
+    "  --chunk FILE         load a saved chunk before playing (VST 2.4)\n"
+    "  --save-chunk FILE    save the plug-in's chunk (after the settings above;\n"
+    "                       VST 2.4; chunk2lv2 turns it into an LV2 preset)\n"
+    "  --preset URI         apply an LV2 preset before playing (LV2)\n"
+    "  --set INDEX=VALUE    set parameter INDEX to VALUE, from 0 to 1 (repeatable);\n"
+    "                       an LV2 control also by port symbol: --set v1_pitch=0.3\n"
     "  --tail SECONDS       render this long after the last event (default 2)\n"
     "  --max-length SECONDS refuse a render longer than this, tail included\n"
     "                       (default 3600, at most 86400)\n"
@@ -104,8 +118,9 @@ std::string parseOptions(int argc, char** argv, Options& options, bool& help) {
       help = true;
       return {};
     }
-    static const char* const withValue[] = {"--plugin", "--midi",       "--out", "--rate", "--block",      "--program",
-                                            "--chunk",  "--save-chunk", "--set", "--tail", "--max-length", "--bits"};
+    static const char* const withValue[] = {"--plugin",     "--midi",  "--out",        "--rate", "--block",
+                                            "--program",    "--chunk", "--save-chunk", "--set",  "--tail",
+                                            "--max-length", "--bits",  "--preset"};
     if (std::find_if(std::begin(withValue), std::end(withValue), [&](const char* n) { return name == n; }) ==
         std::end(withValue)) {
       return "unknown option " + name;
@@ -132,19 +147,29 @@ std::string parseOptions(int argc, char** argv, Options& options, bool& help) {
       options.chunk = value;
     } else if (name == "--save-chunk") {
       options.saveChunk = value;
+    } else if (name == "--preset") {
+      options.preset = value;
     } else if (name == "--set") {
       const size_t equals = value.find('=');
-      int index = 0;
+      Setting setting;
       double parameter = 0.0;
-      if (equals == std::string::npos || !parseInt(value.substr(0, equals), 0, 1 << 20, index)) {
-        return "--set needs INDEX=VALUE, e.g. --set 4=0.5 (got \"" + value + "\")";
+      const std::string target = equals == std::string::npos ? std::string() : value.substr(0, equals);
+      const bool symbol = !target.empty() &&
+                          (std::isalpha(static_cast<unsigned char>(target[0])) || target[0] == '_') &&
+                          std::all_of(target.begin(), target.end(),
+                                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+      if (symbol) {
+        setting.symbol = target;
+      } else if (target.empty() || !parseInt(target, 0, 1 << 20, setting.index)) {
+        return "--set needs INDEX=VALUE or SYMBOL=VALUE, e.g. --set 4=0.5 (got \"" + value + "\")";
       }
       // The plug-ins take values from 0 to 1; anything else (and NaN or an
       // infinity) has no meaning to them.
       if (!parseDouble(value.substr(equals + 1), 0.0, 1.0, parameter)) {
         return "--set needs a VALUE from 0 to 1 (got \"" + value + "\")";
       }
-      options.settings.emplace_back(index, static_cast<float>(parameter + 0.0));  // -0 becomes 0
+      setting.value = static_cast<float>(parameter + 0.0);  // -0 becomes 0
+      options.settings.push_back(setting);
     } else if (name == "--tail") {
       if (!parseDouble(value, 0.0, 600.0, options.tail)) return "--tail must be a number of seconds from 0 to 600";
     } else if (name == "--max-length") {
@@ -215,19 +240,9 @@ class ProgressBar {
   bool shown = false;
 };
 
-int run(int argc, char** argv) {
-  Options options;
-  bool help = false;
-  if (const std::string problem = parseOptions(argc, argv, options, help); !problem.empty()) {
-    std::fprintf(stderr, "drumrender: %s\n%s", problem.c_str(), kUsage);
-    return 2;
-  }
-  if (help) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-
-  PluginHost host;
+// Loads and prepares a VST 2.4 instrument: program, chunk, settings, saved
+// chunk. 0, or the tool's exit status after a message.
+int setUpVst(const Options& options, PluginHost& host) {
   if (host.load(options.plugin) != LoadStatus::loaded) return fail(host.error());
   const AEffect& effect = *host.effect();
   if (effect.numOutputs < 1) return fail(options.plugin + ": the plug-in has no audio outputs");
@@ -251,12 +266,16 @@ int run(int argc, char** argv) {
       return fail(options.chunk + ": the plug-in rejected the chunk (" + std::to_string(bytes.size()) + " bytes)");
     }
   }
-  for (const auto& [index, value] : options.settings) {
-    if (index >= effect.numParams) {
-      return fail("parameter " + std::to_string(index) + " does not exist (the plug-in has " +
+  if (!options.preset.empty())
+    return fail("--preset applies to LV2 plug-ins; " + options.plugin + " is a VST 2.4 library");
+  for (const Setting& setting : options.settings) {
+    if (!setting.symbol.empty())
+      return fail("--set " + setting.symbol + ": a VST 2.4 plug-in's parameters are set by index");
+    if (setting.index >= effect.numParams) {
+      return fail("parameter " + std::to_string(setting.index) + " does not exist (the plug-in has " +
                   std::to_string(effect.numParams) + ")");
     }
-    host.setParameter(index, value);
+    host.setParameter(setting.index, setting.value);
   }
   if (!options.saveChunk.empty()) {
     if (!(effect.flags & effFlagsProgramChunks)) return fail(options.plugin + ": the plug-in gives no chunk");
@@ -265,12 +284,62 @@ int run(int argc, char** argv) {
     if (!writeFile(options.saveChunk, bytes)) return fail(options.saveChunk + ": cannot write the chunk file");
   }
 
+  return 0;
+}
+
+// Loads and prepares an LV2 instrument: preset, then settings.
+int setUpLv2(const Options& options, Lv2Instrument& plugin) {
+  if (options.program || !options.chunk.empty() || !options.saveChunk.empty())
+    return fail(options.plugin + ": an LV2 plug-in has no programs or chunks; use --preset (chunk2lv2 turns a " +
+                "saved chunk into a preset)");
+  std::string error;
+  if (!plugin.load(options.plugin, options.rate, options.block, error)) return fail(error);
+  if (!options.preset.empty() && !plugin.applyPreset(options.preset, error)) return fail(error);
+  for (const Setting& setting : options.settings) {
+    const int index = setting.symbol.empty() ? setting.index : plugin.controlIndex(setting.symbol);
+    if (index < 0) return fail(plugin.uri() + " has no control port \"" + setting.symbol + "\"");
+    if (index >= plugin.controlCount()) {
+      return fail("parameter " + std::to_string(index) + " does not exist (the plug-in has " +
+                  std::to_string(plugin.controlCount()) + " controls)");
+    }
+    plugin.setControl(index, setting.value);
+  }
+  return 0;
+}
+
+int run(int argc, char** argv) {
+  Options options;
+  bool help = false;
+  if (const std::string problem = parseOptions(argc, argv, options, help); !problem.empty()) {
+    std::fprintf(stderr, "drumrender: %s\n%s", problem.c_str(), kUsage);
+    return 2;
+  }
+  if (help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+
+  // A VST 2.4 library through the harness, or an LV2 plug-in through lilv.
+  const bool lv2 = Lv2Instrument::namesLv2(options.plugin);
+  PluginHost host;
+  Lv2Instrument lv2Plugin;
+  std::vector<int> demoNotes;
+  if (lv2) {
+    if (const int status = setUpLv2(options, lv2Plugin); status != 0) return status;
+    std::vector<float> controls;
+    for (int32_t k = 0; k < lv2Plugin.controlCount(); ++k) controls.push_back(lv2Plugin.control(k));
+    demoNotes = DemoPattern::notesFor(lv2Plugin.uri(), controls);
+  } else {
+    if (const int status = setUpVst(options, host); status != 0) return status;
+    demoNotes = DemoPattern::notesFor(host);
+  }
+
   MidiSchedule schedule;
   if (!options.midi.empty()) {
     std::string error;
     if (!schedule.loadFile(options.midi, static_cast<uint32_t>(options.rate), error)) return fail(error);
   } else {
-    const DemoPattern pattern(DemoPattern::notesFor(host));
+    const DemoPattern pattern(demoNotes);
     schedule.setEvents(pattern.events(options.rate), pattern.endFrame(options.rate));
   }
   // Checked before anything is written; all three fit int64_t with room.
@@ -311,8 +380,12 @@ int run(int argc, char** argv) {
   for (int64_t position = 0; position < total; position += options.block) {
     const auto frames = static_cast<int32_t>(std::min<int64_t>(options.block, total - position));
     schedule.takeBlock(position, frames, blockEvents);
-    if (!blockEvents.empty()) host.sendMidi(blockEvents);
-    host.renderStereo(left.data(), right.data(), frames);
+    if (lv2) {
+      lv2Plugin.render(blockEvents, left.data(), right.data(), frames);
+    } else {
+      if (!blockEvents.empty()) host.sendMidi(blockEvents);
+      host.renderStereo(left.data(), right.data(), frames);
+    }
     for (int32_t i = 0; i < frames; ++i) {
       const float l = finite(left[static_cast<size_t>(i)], position + i);
       const float r = finite(right[static_cast<size_t>(i)], position + i);
@@ -329,8 +402,10 @@ int run(int argc, char** argv) {
     progress.update(position + frames, total);
   }
   progress.finish(total);
-  host.mainsChanged(false);
-  host.close();
+  if (!lv2) {
+    host.mainsChanged(false);
+    host.close();
+  }
   if (!writer.close()) return fail(writer.error());
 
   const double rms = total > 0 ? std::sqrt(sumSquares / (2.0 * static_cast<double>(total))) : 0.0;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "PluginHost.h"
+#include "PluginUris.h"
 
 namespace {
 
@@ -44,25 +45,38 @@ int velocityOf(char step) {
   }
 }
 
+// Each voice of Trommex's per-note build answers trunc(Note x 100), formed
+// in float arithmetic; noteValue(voice) reads its Note value.
+template <class NoteValue>
+std::vector<int> trommexNotes(NoteValue noteValue) {
+  std::vector<int> notes;
+  for (int voice = 0; voice < kTrommexVoices; ++voice) {
+    const float product = noteValue(voice) * 100.0f;
+    if (!(product >= 0.0f && product < 128.0f)) continue;
+    const int note = static_cast<int>(product);
+    if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
+  }
+  return notes.empty() ? kGeneralMidiNotes : notes;
+}
+
 }  // namespace
+
+std::vector<int> DemoPattern::notesFor(const std::string& lv2Uri, const std::vector<float>& controls) {
+  if (lv2Uri == pluginuris::kBrakkum2) return kBrakkum2Notes;
+  if (lv2Uri == pluginuris::kTrommexFixed) return kTrommexFixedNotes;
+  if (lv2Uri == pluginuris::kTrommex && controls.size() == kTrommexVoices * kTrommexSlotsPerNoteBuild)
+    return trommexNotes([&](int voice) { return controls[voice * kTrommexSlotsPerNoteBuild + kTrommexNoteSlot]; });
+  return kGeneralMidiNotes;
+}
 
 std::vector<int> DemoPattern::notesFor(PluginHost& host) {
   const AEffect* effect = host.effect();
   if (!effect) return kGeneralMidiNotes;
   if (effect->uniqueID == kBrakkum2Id) return kBrakkum2Notes;
   if (effect->uniqueID != kTrommexId) return kGeneralMidiNotes;
-  if (effect->numParams == kTrommexVoices * kTrommexSlotsPerNoteBuild) {
-    // Each voice answers trunc(Note x 100), formed in float arithmetic.
-    std::vector<int> notes;
-    for (int voice = 0; voice < kTrommexVoices; ++voice) {
-      const float value = host.getParameter(voice * kTrommexSlotsPerNoteBuild + kTrommexNoteSlot);
-      const float product = value * 100.0f;
-      if (!(product >= 0.0f && product < 128.0f)) continue;
-      const int note = static_cast<int>(product);
-      if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
-    }
-    return notes.empty() ? kGeneralMidiNotes : notes;
-  }
+  if (effect->numParams == kTrommexVoices * kTrommexSlotsPerNoteBuild)
+    return trommexNotes(
+        [&](int voice) { return host.getParameter(voice * kTrommexSlotsPerNoteBuild + kTrommexNoteSlot); });
   return kTrommexFixedNotes;
 }
 

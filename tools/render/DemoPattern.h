@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "MidiSchedule.h"
@@ -22,6 +23,9 @@ class DemoPattern {
   // Trommex's Note parameters (per-note build) or its fixed table, Brakkum2's
   // six notes, General MIDI drum notes for any other plug-in.
   static std::vector<int> notesFor(PluginHost& host);
+  // The same for an LV2 plug-in, from its URI and its control values (the
+  // LV2 edition's controls are the VST 2.4 parameters, in the same order).
+  static std::vector<int> notesFor(const std::string& lv2Uri, const std::vector<float>& controls);
 
   const std::vector<int>& laneNotes() const { return notes; }
   // Note-ons (channel 10) with their note-offs a sixteenth later.
