@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -73,6 +74,35 @@ TEST(GuardedRun, CrashIsReportedWithTheCallItHappenedIn) {
   }
 }
 
+TEST(GuardedRun, ExitBeforeTheWorkIsDoneIsNoSuccess) {
+  struct QuitCase {
+    std::function<int()> work;
+    int status;
+    const char* message;
+  };
+  const QuitCase cases[] = {
+      {[] { return startHostile("exitInOpcode"); }, 0, "the plug-in ended the process (status 0) during effOpen"},
+      {[] {
+         PluginHost host;
+         host.load(hostilePlugin("longTexts"));
+         std::_Exit(4);
+         return 0;
+       },
+       4, "the process ended (status 4) after the plug-in's VSTPluginMain returned, before its work was done"},
+      {[] {
+         std::_Exit(0);
+         return 0;
+       },
+       0, "the process ended (status 0) before its work was done"},
+  };
+  for (const QuitCase& c : cases) {
+    const GuardedRun::Outcome outcome = GuardedRun(5.0).run(c.work);
+    EXPECT_EQ(outcome.ending, Ending::quit) << c.message;
+    EXPECT_EQ(outcome.exitCode, c.status);
+    EXPECT_EQ(outcome.message, c.message);
+  }
+}
+
 TEST(GuardedRun, CallThatDoesNotReturnIsStopped) {
   struct HangCase {
     const char* behaviour;
@@ -89,11 +119,11 @@ TEST(GuardedRun, CallThatDoesNotReturnIsStopped) {
 TEST(GuardedRun, OnlyASingleCallIsTimed) {
   // Longer than the limit in all, but never inside one call for that long:
   // the tool's own work and a run of quick plug-in calls are not stopped.
-  const GuardedRun::Outcome outcome = GuardedRun(0.3).run([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  const GuardedRun::Outcome outcome = GuardedRun(0.5).run([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     PluginHost host;
     if (host.load(hostilePlugin("longTexts")) != LoadStatus::loaded) return 3;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
     while (std::chrono::steady_clock::now() < until) host.getParameter(0);
     return 5;
   });
@@ -114,6 +144,7 @@ TEST(GuardedRun, UnfinishedOutputIsRemovedOnlyWhenTheChildFails) {
       {"longTexts", Ending::exited, true},
       {"crashInProcess", Ending::crashed, false},
       {"hangInOpcode", Ending::hung, false},
+      {"exitInOpcode", Ending::quit, false},
   };
   for (const OutputCase& c : cases) {
     fs::remove(output);

@@ -1,9 +1,11 @@
 // A plug-in that misbehaves in one way, chosen at build time through
 // HOSTILE_BEHAVIOUR: a record a host must refuse, texts longer than any
 // buffer, a chunk size out of range, or a crash or endless loop in its entry
-// point, in an opcode or in processReplacing. Otherwise it is a silent
+// point, in an opcode or in processReplacing, or an exit from the process
+// in an opcode. Otherwise it is a silent
 // instrument with two parameters, one program and a chunk.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "VstInterface.h"
@@ -28,6 +30,7 @@ enum class Behaviour {
   crashInProcess,
   hangInEntry,
   hangInOpcode,
+  exitInOpcode,
 };
 
 constexpr Behaviour kBehaviour = Behaviour::HOSTILE_BEHAVIOUR;
@@ -67,6 +70,9 @@ uint8_t chunk[8] = {1, 2, 3, 4, 5, 6, 7, 8};
 VstIntPtr VSTCALLBACK dispatch(AEffect* /*effect*/, VstInt32 opcode, VstInt32 index, VstIntPtr /*value*/, void* ptr,
                                float /*opt*/) {
   switch (opcode) {
+    case effOpen:
+      if (kBehaviour == Behaviour::exitInOpcode) std::_Exit(0);
+      return 0;
     case effSetSampleRate:
       if (kBehaviour == Behaviour::crashInOpcode) crash();
       if (kBehaviour == Behaviour::hangInOpcode) spinForever();

@@ -108,6 +108,7 @@ TEST_F(HostileTool, VstinfoReportsEveryHostilePlugIn) {
        {"--timeout=0.5"},
        1,
        "vstinfo: the plug-in did not answer within 0.5 s during effSetSampleRate; stopped it\n"},
+      {hostilePlugin("exitInOpcode"), {}, 1, "vstinfo: the plug-in ended the process (status 0) during effOpen\n"},
   };
   for (const ToolCase& c : damagedCopies()) cases.push_back(c);
   for (const ToolCase& c : cases) {
@@ -166,6 +167,7 @@ TEST_F(HostileTool, DrumrenderReportsEveryHostilePlugIn) {
        1,
        "drumrender: the plug-in did not answer within 1 s during VSTPluginMain; stopped it"},
       {hostilePlugin("hangInOpcode"), {"--timeout", "1"}, 1, "did not answer within 1 s during effSetSampleRate"},
+      {hostilePlugin("exitInOpcode"), {}, 1, "drumrender: the plug-in ended the process (status 0) during effOpen"},
       // Texts are not what drumrender needs: the render goes ahead.
       {hostilePlugin("longTexts"), {}, 0, ""},
   };

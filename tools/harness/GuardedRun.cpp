@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -24,6 +25,9 @@ namespace {
 // What parent and child share: one mapping made before the fork.
 struct SharedState {
   PluginCallWatch watch;
+  // Set when the work has returned: a child that exits before ended the
+  // process from inside (a plug-in that calls exit).
+  std::atomic<bool> finished{false};
   char removePath[4096] = {};
 };
 
@@ -62,7 +66,9 @@ std::string boundedText(const char* text, size_t size) {
   ::setrlimit(RLIMIT_CORE, &noCore);
   childState = shared;
   PluginCallWatch::install(&shared->watch);
-  std::exit(work());
+  const int result = work();
+  shared->finished.store(true, std::memory_order_release);
+  std::exit(result);
 }
 
 }  // namespace
@@ -172,11 +178,23 @@ GuardedRun::Outcome GuardedRun::run(const std::function<int()>& work) const {
     } else {
       outcome.message = how + " before any call into the plug-in";
     }
+  } else if (!shared->finished.load(std::memory_order_acquire)) {
+    outcome.ending = Outcome::Ending::quit;
+    outcome.exitCode = WEXITSTATUS(status);
+    const std::string code = "(status " + std::to_string(outcome.exitCode) + ")";
+    if (watch.inCall()) {
+      outcome.message = "the plug-in ended the process " + code + " during " + call;
+    } else if (!call.empty()) {
+      outcome.message =
+          "the process ended " + code + " after the plug-in's " + call + " returned, before its work was done";
+    } else {
+      outcome.message = "the process ended " + code + " before its work was done";
+    }
   } else {
     outcome.ending = Outcome::Ending::exited;
     outcome.exitCode = WEXITSTATUS(status);
   }
-  if (outcome.ending == Outcome::Ending::crashed || outcome.ending == Outcome::Ending::hung) {
+  if (outcome.ending != Outcome::Ending::exited && outcome.ending != Outcome::Ending::failed) {
     const std::string unfinished = boundedText(shared->removePath, sizeof(shared->removePath));
     if (!unfinished.empty() && ::unlink(unfinished.c_str()) == 0) {
       outcome.message += " (removed the unfinished " + unfinished + ")";

@@ -12,12 +12,15 @@
 class GuardedRun {
  public:
   struct Outcome {
-    enum class Ending { exited, crashed, hung, failed };
+    // exited: the work returned; crashed: a signal ended the child; hung: a
+    // call ran too long and the child was stopped; quit: the child exited
+    // before the work returned (a plug-in that calls exit); failed: the
+    // child could not be started or watched.
+    enum class Ending { exited, crashed, hung, quit, failed };
     Ending ending = Ending::failed;
-    int exitCode = 0;     // exited: the work's result
-    int signal = 0;       // crashed: the signal that ended the child
-    std::string message;  // all but exited: what happened, for the user (failed: why
-                          // the guard could not run the work)
+    int exitCode = 0;     // exited: the work's result; quit: the child's exit status
+    int signal = 0;       // crashed, hung: the signal that ended the child
+    std::string message;  // all but exited: what happened, for the user
   };
 
   // callSeconds: how long one call into the plug-in may run; 0 for no limit.
@@ -25,12 +28,13 @@ class GuardedRun {
 
   // Runs work in a child process and waits for it. The child ends with
   // std::exit(work()) (so its output is flushed); a signal that ends it
-  // is reported as a crash, a call that runs too long as a hang.
+  // is reported as a crash, a call that runs too long as a hang, an exit
+  // before work() returned as quit.
   Outcome run(const std::function<int()>& work) const;
 
   // The file removeOnFailure(path) named in the child is deleted by the
-  // parent when the child crashes or hangs: an output the child left half
-  // written. The latest call wins; an empty path clears it.
+  // parent when the child crashes, hangs or quits: an output the child
+  // left half written. The latest call wins; an empty path clears it.
   static void removeOnFailure(const std::string& path);
 
  private:
