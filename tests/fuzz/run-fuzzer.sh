@@ -7,7 +7,10 @@ set -euo pipefail
 fuzzer=$1 source=$2 kind=$3 work=$4
 shift 4
 mkdir -p "$work/corpus" "$work/artifacts"
+# Whole DLL files are larger than the other fuzzers' inputs.
+max_len=4096
+if [ "$kind" = PeImage ]; then max_len=16384; fi
 dirs=("$work/corpus" "$source/corpus/$kind")
 if [ -d "$source/regressions/$kind" ]; then dirs+=("$source/regressions/$kind"); fi
-exec "$fuzzer" -artifact_prefix="$work/artifacts/" -max_len=4096 -rss_limit_mb=2048 -print_final_stats=1 \
+exec "$fuzzer" -artifact_prefix="$work/artifacts/" -max_len=$max_len -rss_limit_mb=2048 -print_final_stats=1 \
   "$@" "${dirs[@]}"
