@@ -56,6 +56,22 @@ TEST_F(VstinfoTest, PrintsWhatAHostSeesOfEachPlugIn) {
   }
 }
 
+TEST_F(VstinfoTest, TextsLongerThanTheInterfaceAllowsAreCutWithAWarning) {
+  // Debian's ZamTube answers parameter names and displays of up to 18
+  // characters: shown as a host with the interface's buffers sees them.
+  const RunResult result = run({"/usr/lib/vst/ZamTube-vst.so"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.out.find("      0  Tube Dri            0.100000  0           yes\n"), std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("      4  Tone Sta            1959 Bas  0           yes\n"), std::string::npos)
+      << result.out;
+  for (const char* warning :
+       {"vstinfo: warning: effGetParamName for parameter 0 answered 10 characters, the interface allows 8\n",
+        "vstinfo: warning: effGetParamDisplay for parameter 4 answered 18 characters, the interface allows 8\n"}) {
+    EXPECT_NE(result.err.find(warning), std::string::npos) << result.err;
+  }
+}
+
 TEST_F(VstinfoTest, ProgramsOptionListsOneNamePerLine) {
   struct ProgramsCase {
     const char* plugin;
