@@ -72,7 +72,7 @@ Lv2Plugin* Lv2Plugin::create(Factory factory, double sampleRate, const LV2_Featu
   try {
     std::unique_ptr<Lv2Plugin> plugin(new Lv2Plugin(factory, sampleRate, room,
                                                     map->map(map->handle, LV2_MIDI__MidiEvent),
-                                                    map->map(map->handle, LV2_ATOM__frameTime)));
+                                                    map->map(map->handle, LV2_ATOM__beatTime)));
     if (!plugin->instrument) return nullptr;
     return plugin.release();
   } catch (...) {
@@ -81,12 +81,12 @@ Lv2Plugin* Lv2Plugin::create(Factory factory, double sampleRate, const LV2_Featu
   }
 }
 
-Lv2Plugin::Lv2Plugin(Factory factory, double sampleRate, int32_t room, LV2_URID midiEvent, LV2_URID frameTime)
+Lv2Plugin::Lv2Plugin(Factory factory, double sampleRate, int32_t room, LV2_URID midiEvent, LV2_URID beatTime)
     : factory(factory),
       sampleRate(sampleRate),
       room(room),
       midiEventType(midiEvent),
-      frameTimeUnit(frameTime),
+      beatTimeUnit(beatTime),
       instrument(factory(sampleRate)) {
   if (!instrument) return;
   if (!instrument->reserveFrames(room)) throw std::bad_alloc();
@@ -139,9 +139,11 @@ void Lv2Plugin::takeControls() {
 
 void Lv2Plugin::takeNotes(uint32_t frames) {
   if (!events) return;
-  // Only frame-stamped events are placed; a sequence in beats carries none
-  // this plug-in asked for.
-  if (events->body.unit != 0 && events->body.unit != frameTimeUnit) return;
+  // Events stamped in frames are placed; a sequence in beats carries none
+  // this plug-in asked for. Hosts fill the unit field unevenly (Ardour 7
+  // leaves a number there that is neither), so anything but beats counts as
+  // frames.
+  if (events->body.unit == beatTimeUnit) return;
   LV2_ATOM_SEQUENCE_FOREACH(events, event) {
     if (event->body.type != midiEventType || event->body.size < 3) continue;
     const auto* message = reinterpret_cast<const uint8_t*>(event + 1);

@@ -65,7 +65,7 @@ class Lv2Plugin {
   /// Every entry but instantiate.
   static LV2_Descriptor entries(const char* uri);
 
-  Lv2Plugin(Factory factory, double sampleRate, int32_t room, LV2_URID midiEvent, LV2_URID frameTime);
+  Lv2Plugin(Factory factory, double sampleRate, int32_t room, LV2_URID midiEvent, LV2_URID beatTime);
 
   /// Values whose bits differ from the stored ones go to the instrument.
   void takeControls();
@@ -75,7 +75,7 @@ class Lv2Plugin {
   const double sampleRate;
   const int32_t room;
   const LV2_URID midiEventType;
-  const LV2_URID frameTimeUnit;
+  const LV2_URID beatTimeUnit;
   std::unique_ptr<Instrument> instrument;
   // The instrument has rendered since it was made.
   bool used = false;

@@ -22,12 +22,14 @@
 -- SPEC.lua returns a table written by the test driver (daw_test.py):
 --   mode           "create", "change" or "restore"
 --   session_dir, session_name
---   plugin         name Ardour lists the plug-in under
+--   plugin         name Ardour lists the plug-in under (LV2: its URI)
+--   plugin_type    "LXVST" (default) or "LV2"
 --   rate, block    sample rate and engine period
 --   frames         length of the pattern region and of every export
 --   export_preset  id of the export preset, export_dir, export_name
 --   notes          { {frame, note, velocity, length}, ... }
 --   program        program to select on the changed track, or nil
+--   preset_label   LV2: the preset to load on the changed track, or nil
 --   params         { {index, value}, ... } set on the changed track
 --   results        file the script writes its findings into, one per line
 
@@ -118,9 +120,21 @@ local function report_identity(info, insert)
   report("plugin_parameters", plugin:parameter_count())
   report("insert_instrument", insert:is_instrument() and 1 or 0)
   report("insert_outputs", insert:output_streams():n_audio())
-  for i = 0, plugin:parameter_count() - 1 do
-    local _, desc = plugin:get_parameter_descriptor(i, ARDOUR.ParameterDescriptor())
-    report("parameter", i, desc[2].label)
+  if spec.plugin_type == "LV2" then
+    -- An LV2 plug-in's parameters are its ports: the control inputs count,
+    -- numbered as Ardour numbers them for set_processor_param.
+    local n = 0
+    for i = 0, plugin:parameter_count() - 1 do
+      if plugin:parameter_is_control(i) and plugin:parameter_is_input(i) then
+        report("parameter", n, plugin:parameter_label(i))
+        n = n + 1
+      end
+    end
+  else
+    for i = 0, plugin:parameter_count() - 1 do
+      local _, desc = plugin:get_parameter_descriptor(i, ARDOUR.ParameterDescriptor())
+      report("parameter", i, desc[2].label)
+    end
   end
   for preset in info:get_presets(false):iter() do
     report("program", preset.uri, preset.label)
@@ -164,6 +178,19 @@ local function select_program(insert, program)
   report("program_selected", chosen.uri, chosen.label)
 end
 
+local function select_preset(insert, label)
+  local plugin = insert:plugin(0)
+  local chosen = nil
+  for preset in plugin:get_info():get_presets(false):iter() do
+    if preset.label == label then
+      chosen = preset
+    end
+  end
+  check(chosen ~= nil, "plug-in lists no preset " .. label)
+  check(plugin:load_preset(chosen), "preset " .. label .. " not loaded")
+  report("preset_selected", chosen.uri, chosen.label)
+end
+
 local function report_parameters(insert, key)
   for _, p in ipairs(spec.params) do
     local value = ARDOUR.LuaAPI.get_processor_param(insert, p[1])
@@ -181,7 +208,7 @@ local function create()
   check(session ~= nil, "session not created")
   check(Session:nominal_sample_rate() == spec.rate, "session rate " .. Session:nominal_sample_rate())
 
-  local info = ARDOUR.LuaAPI.new_plugin_info(spec.plugin, ARDOUR.PluginType.LXVST)
+  local info = ARDOUR.LuaAPI.new_plugin_info(spec.plugin, ARDOUR.PluginType[spec.plugin_type or "LXVST"])
   check(not info:isnil(), "Ardour does not know plug-in " .. spec.plugin)
 
   local midi = ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1)
@@ -214,6 +241,9 @@ local function change()
   local insert = instrument_of(changed)
   if spec.program then
     select_program(insert, spec.program)
+  end
+  if spec.preset_label then
+    select_preset(insert, spec.preset_label)
   end
   for _, p in ipairs(spec.params) do
     check(ARDOUR.LuaAPI.set_processor_param(insert, p[1], p[2]), "parameter " .. p[1] .. " not set")

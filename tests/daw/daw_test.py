@@ -304,6 +304,7 @@ class DawTest:
             "params": [[index, value] for index, value in self.expect["changes"]],
             "results": results_path,
         }
+        spec.update(self.extra_spec())
         with open(spec_path, "w") as f:
             f.write("return {\n" + "".join(f"  {k} = {lua_value(v)},\n" for k, v in spec.items()) + "}\n")
         # Ardour 7.3 now and then corrupts its own heap around an export
@@ -337,6 +338,10 @@ class DawTest:
             check(result.returncode < 0 or result.returncode > 128,
                   f"Ardour {mode} run failed:\n{result.stdout[-2000:]}{result.stderr[-2000:]}")
         raise TestFailure(f"Ardour {mode} run crashed {ARDOUR_ATTEMPTS} times")
+
+    def extra_spec(self):
+        """More for the session script (the LV2 test's plug-in type and preset)."""
+        return {}
 
     def check_identity(self, findings):
         values = {}
