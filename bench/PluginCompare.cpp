@@ -1,5 +1,6 @@
 // plugin_compare: times whole plug-ins through the host harness, ours and
-// third-party Linux VST 2.4 plug-ins side by side, on the same work.
+// third-party Linux VST 2.4 plug-ins side by side, on the same work; and the
+// LV2 edition through lilv beside the VST 2.4 builds and LV2 peers.
 //
 // Instruments get a busy pattern: every voice retriggered on every 1/16 note
 // at 120 bpm (the same MIDI for the peers: the note numbers of Trommex's
@@ -12,9 +13,10 @@
 //
 //   plugin_compare [--seconds S] [--runs N] [--block B] [--ours DIR] [--no-peers]
 //
-// --ours takes our plug-ins (Trommex.so, TrommexFixed.so, Brakkum2.so and
-// Brakkum2ReverbBench.so) from DIR instead of this build, say an older build
-// to compare with; --no-peers leaves the third-party plug-ins out.
+// --ours takes our plug-ins (Trommex.so, TrommexFixed.so, Brakkum2.so,
+// Brakkum2ReverbBench.so and lv2/*.lv2) from DIR instead of this build, say
+// an older build to compare with; --no-peers leaves the third-party plug-ins
+// out.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "CpuClock.h"
+#include "Lv2Instrument.h"
 #include "PluginHost.h"
 
 namespace {
@@ -53,6 +56,7 @@ struct Subject {
   bool perNoteTrommex = false;     // notes read from the Note parameters
   bool instancePerNote = false;    // one instance per note, each playing that note alone
   std::string reference;           // name of our subject a peer is held to
+  bool lv2 = false;                // path: an LV2 bundle or plug-in URI, run through lilv
   std::vector<double> cpuSeconds;  // one per run
   std::string problem;             // why it did not run, or what looked wrong
 };
@@ -113,11 +117,68 @@ bool recordDrySignal(const std::string& brakkum2, const Options& options, std::v
   return true;
 }
 
+// Fails the subject's run when its left output is not finite or silent.
+void checkOutput(Subject& subject, const std::vector<float>& left) {
+  double energy = 0.0;
+  bool finite = true;
+  for (float sample : left) {
+    finite = finite && std::isfinite(sample);
+    energy += static_cast<double>(sample) * sample;
+  }
+  if (!finite) subject.problem = "output not finite";
+  if (energy == 0.0) subject.problem = "output silent";
+}
+
+// One run of an LV2 instrument, the same way as runOnce below: fresh
+// instances, the blocks' MIDI made beforehand, the clock read around the
+// loop of run calls (lilv's, with the event sequence written for each).
+double runOnceLv2(Subject& subject, const Options& options) {
+  const size_t count = subject.instancePerNote ? subject.notes.size() : 1;
+  std::vector<std::unique_ptr<Lv2Instrument>> plugins;
+  for (size_t k = 0; k < count; ++k) {
+    Lv2Instrument& plugin = *plugins.emplace_back(std::make_unique<Lv2Instrument>());
+    std::string error;
+    if (!plugin.load(subject.path, kRate, options.block, error)) {
+      subject.problem = "does not load: " + error;
+      return -1.0;
+    }
+    if (subject.perNoteTrommex) {
+      subject.notes.clear();
+      // Trommex's per-note build: trunc(100 x Note) of each voice.
+      for (const char* symbol :
+           {"v1_note", "v2_note", "v3_note", "v4_note", "v5_note", "v6_note", "v7_note", "v8_note"})
+        subject.notes.push_back(static_cast<int>(plugin.control(plugin.controlIndex(symbol)) * 100.0f));
+    }
+  }
+  const long total = static_cast<long>(options.seconds * kRate);
+  std::vector<std::vector<std::vector<MidiMessage>>> events(count);
+  for (size_t k = 0; k < count; ++k) {
+    const std::vector<int> notes = subject.instancePerNote ? std::vector<int>{subject.notes[k]} : subject.notes;
+    for (long start = 0; start < total; start += options.block)
+      events[k].push_back(patternEvents(notes, start, static_cast<int>(std::min<long>(options.block, total - start))));
+  }
+  std::vector<float> left(static_cast<size_t>(total)), right(static_cast<size_t>(total));
+  std::vector<float> scratchLeft(static_cast<size_t>(options.block)), scratchRight(static_cast<size_t>(options.block));
+
+  const double before = CpuClock::now();
+  size_t block = 0;
+  for (long start = 0; start < total; start += options.block, ++block) {
+    const int frames = static_cast<int>(std::min<long>(options.block, total - start));
+    for (size_t k = 0; k < count; ++k)
+      plugins[k]->render(events[k][block], k == 0 ? left.data() + start : scratchLeft.data(),
+                         k == 0 ? right.data() + start : scratchRight.data(), frames);
+  }
+  const double spent = CpuClock::now() - before;
+  checkOutput(subject, left);
+  return spent;
+}
+
 // One run in freshly loaded instances (one, or one per note); returns the
 // processor seconds spent inside processReplacing, or a negative value when
 // the plug-in would not load.
 double runOnce(Subject& subject, const Options& options, const std::vector<float>& dryLeft,
                const std::vector<float>& dryRight) {
+  if (subject.lv2) return runOnceLv2(subject, options);
   const size_t count = subject.instancePerNote ? subject.notes.size() : 1;
   std::vector<std::unique_ptr<PluginHost>> hosts;
   for (size_t k = 0; k < count; ++k) {
@@ -181,15 +242,7 @@ double runOnce(Subject& subject, const Options& options, const std::vector<float
   }
   const double spent = CpuClock::now() - before;
   for (auto& host : hosts) host->mainsChanged(false);
-
-  double energy = 0.0;
-  bool finite = true;
-  for (float sample : left) {
-    finite = finite && std::isfinite(sample);
-    energy += static_cast<double>(sample) * sample;
-  }
-  if (!finite) subject.problem = "output not finite";
-  if (energy == 0.0) subject.problem = "output silent";
+  checkOutput(subject, left);
   return spent;
 }
 
@@ -264,6 +317,16 @@ int main(int argc, char** argv) {
     add("Brakkum2 program " + std::to_string(program + 1), brakkum2, Kind::ourInstrument, brakkum2Notes).program =
         program;
   add("Brakkum2 reverb alone", ours(REVERB_EFFECT_PATH, "Brakkum2ReverbBench.so"), Kind::ourReverb);
+  // The LV2 edition, each held to its VST 2.4 build.
+  Subject& trommexLv2 = add("Trommex LV2", ours(TROMMEX_LV2, "lv2/Trommex.lv2"), Kind::ourInstrument, {}, "Trommex");
+  trommexLv2.perNoteTrommex = true;
+  trommexLv2.lv2 = true;
+  add("TrommexFixed LV2", ours(TROMMEX_FIXED_LV2, "lv2/TrommexFixed.lv2"), Kind::ourInstrument, fixedNotes,
+      "TrommexFixed")
+      .lv2 = true;
+  add("Brakkum2 LV2 (Soft)", ours(BRAKKUM2_LV2, "lv2/Brakkum2.lv2"), Kind::ourInstrument, brakkum2Notes,
+      "Brakkum2 program 1")
+      .lv2 = true;
   if (options.peers) {
     const std::string vst = "/usr/lib/vst/";
     const std::string lxvst = "/usr/lib/lxvst/";
@@ -277,6 +340,16 @@ int main(int argc, char** argv) {
     add("ZamVerb", vst + "ZamVerb-vst.so", Kind::peerReverb, {}, "Brakkum2 reverb alone");
     for (const char* name : {"DragonflyRoomReverb", "DragonflyPlateReverb", "DragonflyHallReverb"})
       add(name, lxvst + name + "-vst.so", Kind::peerReverb, {}, "Brakkum2 reverb alone");
+    // LV2 peers through lilv, held to the LV2 edition.
+    add("Kars (DPF LV2)", "http://distrho.sf.net/plugins/Kars", Kind::peerInstrument, fixedNotes, "TrommexFixed LV2")
+        .lv2 = true;
+    Subject& nekobi = add("Nekobi (DPF LV2) x8", "http://distrho.sf.net/plugins/Nekobi", Kind::peerInstrument,
+                          fixedNotes, "TrommexFixed LV2");
+    nekobi.lv2 = true;
+    nekobi.instancePerNote = true;
+    add("ACE Reasonable Synth", "https://community.ardour.org/node/7596", Kind::peerInstrument, fixedNotes,
+        "TrommexFixed LV2")
+        .lv2 = true;
   }
 
   std::vector<float> dryLeft, dryRight;
