@@ -20,6 +20,7 @@ packages=(
   lv2-dev sordi lilv-utils liblilv-dev dpf-plugins-lv2
   libx11-dev libxtst-dev xfonts-base
   libx11-dev:i386 libxtst-dev:i386
+  liblilv-dev:i386
 )
 
 missing=()
@@ -34,8 +35,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo_cmd=""
   if [ "$(id -u)" -ne 0 ]; then sudo_cmd="sudo"; fi
   export DEBIAN_FRONTEND=noninteractive
-  # The 32-bit Linux build takes libX11 and libXtst from Debian's i386
-  # architecture, installed beside the amd64 ones (multiarch).
+  # The 32-bit Linux build takes libX11, libXtst and lilv (for its LV2
+  # tests) from Debian's i386 architecture, installed beside the amd64 ones
+  # (multiarch).
   if [[ " ${missing[*]}" == *":i386"* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
     $sudo_cmd dpkg --add-architecture i386
   fi
