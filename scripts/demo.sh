@@ -56,3 +56,27 @@ if [ -f "$snapshot" ]; then
   fi
   echo "Editor snapshots are in $out/editor/"
 fi
+
+# The same editors on Linux: each x86-64 plug-in's X11 editor opened by the
+# native snapshot tool (on DISPLAY, or an Xvfb server it starts itself when
+# there is none), saved as OUT/editor/linux-NAME.png, and Brakkum2 once more
+# for each factory program: OUT/editor/linux-brakkum2-NAME.png.
+linux_snapshot="$bin/EditorSnapshot"
+if [ -x "$linux_snapshot" ]; then
+  mkdir -p "$out/editor"
+  for library in "$bin"/*.so; do
+    slug=$(basename "$library" .so | sed 's/\([a-z0-9]\)\([A-Z]\)/\1-\2/g' | tr '[:upper:]' '[:lower:]')
+    status=0
+    "$linux_snapshot" "$library" "$out/editor/linux-$slug.png" </dev/null || status=$?
+    [ $status -eq 0 ] || [ $status -eq 3 ] || exit $status
+  done
+  if [ -f "$bin/Brakkum2.so" ]; then
+    program=0
+    while IFS= read -r name; do
+      slug=$(printf '%s' "$name" | tr '[:upper:]' '[:lower:]' | tr -cs 'a-z0-9' '-' | sed 's/^-//; s/-$//')
+      "$linux_snapshot" "$bin/Brakkum2.so" "$out/editor/linux-brakkum2-${slug:-program$program}.png" "$program" </dev/null
+      program=$((program + 1))
+    done < <("$bin/vstinfo" --programs "$bin/Brakkum2.so")
+  fi
+  echo "Linux editor snapshots are in $out/editor/"
+fi

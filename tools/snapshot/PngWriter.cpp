@@ -4,6 +4,24 @@
 #include <cstddef>
 #include <cstdio>
 
+#ifdef SNAPSHOT_LIBPNG
+#include <png.h>
+#endif
+
+#ifdef SNAPSHOT_LIBPNG
+bool PngWriter::write(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
+  if (width <= 0 || height <= 0 || rgb.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 3)
+    return false;
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGB;
+  if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr)) return false;
+  png_image_free(&image);
+  return true;
+}
+#else
 namespace {
 
 void appendBigEndian(std::vector<uint8_t>& out, uint32_t value) {
@@ -80,3 +98,4 @@ bool PngWriter::write(const std::string& path, int width, int height, const std:
   const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
   return std::fclose(out) == 0 && written;
 }
+#endif

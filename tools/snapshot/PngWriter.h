@@ -1,6 +1,7 @@
-// Writes an 8-bit RGB image as a PNG file. The image data is stored without
-// compression (deflate "stored" blocks), which keeps the writer small and
-// free of libraries; every PNG reader accepts it.
+// Writes an 8-bit RGB image as a PNG file. Linux builds compress it with
+// libpng; the Windows tool stores the image data without compression
+// (deflate "stored" blocks), which keeps it free of libraries; every PNG
+// reader accepts either.
 #pragma once
 
 #include <cstdint>
