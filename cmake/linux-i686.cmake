@@ -20,5 +20,5 @@ set(DRUMS_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources built 
 
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/qemu-run.sh)
 
-# libsndfile and libsmf exist for amd64 only: leave out the tools using them.
-set(DRUMS_SNDFILE_TOOLS OFF CACHE BOOL "Build the tools that need libsndfile and libsmf")
+# libsndfile is installed for amd64 only: leave out the tools using it.
+set(DRUMS_SNDFILE_TOOLS OFF CACHE BOOL "Build the tools that need libsndfile")
