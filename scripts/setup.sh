@@ -21,6 +21,7 @@ packages=(
   libx11-dev libxtst-dev xfonts-base
   libx11-dev:i386 libxtst-dev:i386
   liblilv-dev:i386
+  hydrogen libxml2-utils libarchive-dev
 )
 
 missing=()
