@@ -72,6 +72,7 @@ test: dist
 test-checking: linux-x86_64-asan linux-x86_64-tsan linux-x86_64-fuzz
 	ctest --test-dir $(BUILD)/linux-x86_64-asan -E '$(ASAN_EXCLUDE)' --output-on-failure -j $(JOBS)
 	TSAN_OPTIONS=halt_on_error=1 $(BUILD)/linux-x86_64-tsan/tests/robust/robust_thread_tests
+	TSAN_OPTIONS=halt_on_error=1 tests/x11/run-with-xvfb.sh $(BUILD)/linux-x86_64-tsan/tests/x11/x11_thread_tests
 	ctest --test-dir $(BUILD)/linux-x86_64-fuzz -R '^fuzz\.' --output-on-failure -j $(JOBS)
 
 linux-x86_64-asan:
@@ -79,11 +80,11 @@ linux-x86_64-asan:
 	  -DCMAKE_CXX_FLAGS="$(ASAN_FLAGS)" -DDIST_DIR=$(ROOT)/$(BUILD)/linux-x86_64-asan/plugins >/dev/null
 	@cmake --build $(BUILD)/linux-x86_64-asan -j $(JOBS)
 
-# Only the threaded test and what it loads.
+# Only the threaded tests (robustness, X11 editors) and what they load.
 linux-x86_64-tsan:
 	@cmake -S . -B $(BUILD)/linux-x86_64-tsan $(CMAKE_CHECKING) -DCMAKE_C_FLAGS="$(TSAN_FLAGS)" \
 	  -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" -DDIST_DIR=$(ROOT)/$(BUILD)/linux-x86_64-tsan/plugins >/dev/null
-	@cmake --build $(BUILD)/linux-x86_64-tsan -j $(JOBS) --target robust_thread_tests
+	@cmake --build $(BUILD)/linux-x86_64-tsan -j $(JOBS) --target robust_thread_tests x11_thread_tests
 
 # Only the fuzzers and the plug-in cores they link.
 linux-x86_64-fuzz:

@@ -12,9 +12,15 @@
 #include <thread>
 #include <vector>
 
+#include "../x11/EditorCases.h"
 #include "EditorSession.h"
 
 namespace {
+
+// Layout and case tables shared with the X11 editor tests.
+using editor_cases::knobX;
+using editor_cases::knobY;
+using editor_cases::switchX;
 
 constexpr const char* kDll = "Brakkum2.dll";
 constexpr int kWidth = 329;
@@ -25,16 +31,6 @@ constexpr int kSwitchWidth = 25;
 constexpr int kSwitchHeight = 17;
 constexpr int kSwitchY = 319;
 constexpr int kFilterRow = 7;
-
-int knobX(int column) {
-  return 91 + 41 * column;
-}
-int knobY(int row) {
-  return 29 + 41 * row;
-}
-int switchX(int column) {
-  return 90 + 41 * column;
-}
 
 // A bitmap resource of the library as the editor draws it: loaded with
 // LoadBitmapA and read back as 32-bit pixels, top row first.
@@ -128,7 +124,7 @@ class Brakkum2EditorTest : public ::testing::Test {
         wrong += shown.at(switchX(column) + dx, kSwitchY + dy) != switchFrames.at(dx, frame * kSwitchHeight + dy);
     return wrong;
   }
-  int frameOf(float value) const { return static_cast<int>(63.0f * std::fmin(std::fmax(value, 0.0f), 1.0f)); }
+  int frameOf(float value) const { return editor_cases::frameOf(value); }
 
   EditorSession session{kDll};
   ResourceBitmap mask{session.module(), 101};
@@ -236,17 +232,8 @@ TEST_F(Brakkum2EditorTest, TheBackgroundFillsTheWindowAndEveryControlSitsOnIt) {
 }
 
 TEST_F(Brakkum2EditorTest, AKnobShowsTheFrameItsValueSelects) {
-  struct Case {
-    float value;
-    int frame;
-  };
-  const Case cases[] = {
-      {0.0f, 0},   {0.5f, 31}, {62.0f / 63.0f, 62}, {1.0f, 63}, {std::nextafter(1.0f / 63.0f, 0.0f), 0},
-      {1.5f, 63},  // the plug-in keeps 1.5, the knob shows the top
-      {-0.25f, 0},
-  };
   const int x = knobX(2), y = knobY(3);  // parameter 31
-  for (const Case& c : cases) {
+  for (const editor_cases::FrameCase& c : editor_cases::kKnobFrames) {
     SCOPED_TRACE(c.value);
     hostSets(31, c.value);
     EXPECT_EQ(parameter(31), c.value);
@@ -279,16 +266,10 @@ TEST_F(Brakkum2EditorTest, AKnobIsDrawnAgainOnlyWhenItsFrameChanges) {
 }
 
 // Drags one pixel per move message and checks the parameter after each.
-struct DragStep {
-  int pixelsDown;  // from the press
-  float value;
-  bool exact;  // held at the snap value: exactly; otherwise within a float step
-};
-
-void expectDrag(EditorSession& session, int index, int x, int y, const std::vector<DragStep>& steps) {
+void expectDrag(EditorSession& session, int index, int x, int y, const std::vector<editor_cases::SnapStep>& steps) {
   session.press(x, y);
   int at = 0;
-  for (const DragStep& step : steps) {
+  for (const editor_cases::SnapStep& step : steps) {
     // Walk one pixel at a time to the step's position.
     while (at != step.pixelsDown) {
       at += step.pixelsDown > at ? 1 : -1;
@@ -308,20 +289,11 @@ TEST_F(Brakkum2EditorTest, DraggingDownHoldsAKnobAtZeroUntilThePointerComesBackS
   const int x = knobX(0) + 12, y = knobY(0) + 12;  // voice 1 pitch: parameter 0
   hostSets(0, 0.1f);
   session.plugin().clearRequests();
-  expectDrag(session, 0, x, y,
-             {{1, 0.095f, false},
-              {12, 0.04f, false},
-              {13, 0.035f, false},
-              {14, 0.0f, true},  // within 0.034 of 0: held there
-              {60, 0.0f, true},
-              {8, 0.0f, true},  // back up to 6 pixels below the 13th
-              {7, 0.0f, true},
-              {6, 0.035f, false},  // 7 pixels above it: out of the zone
-              {5, 0.04f, false}});
+  expectDrag(session, 0, x, y, editor_cases::kZeroSnapFromOneTenth);
   // Every change reached the host as automation of parameter 0; the held
   // pixels sent nothing.
   const std::vector<HostRequest> automations = takeAutomations();
-  ASSERT_EQ(automations.size(), 13u + 1u + 2u);
+  ASSERT_EQ(automations.size(), editor_cases::kZeroSnapAutomations);
   for (const HostRequest& request : automations) EXPECT_EQ(request.index, 0);
   EXPECT_EQ(automations[13].opt, 0.0f);
 }
@@ -329,8 +301,7 @@ TEST_F(Brakkum2EditorTest, DraggingDownHoldsAKnobAtZeroUntilThePointerComesBackS
 TEST_F(Brakkum2EditorTest, DraggingAPanKnobThroughTheMiddleHoldsItAtOneHalf) {
   const int x = knobX(5) + 12, y = knobY(12) + 12;  // voice 6 pan: parameter 82
   hostSets(82, 0.6f);
-  expectDrag(session, 82, x, y,
-             {{13, 0.535f, false}, {14, 0.5f, true}, {19, 0.5f, true}, {20, 0.465f, false}, {21, 0.46f, false}});
+  expectDrag(session, 82, x, y, editor_cases::kPanSnapFromSixTenths);
 }
 
 TEST_F(Brakkum2EditorTest, DraggingUpStopsAtOneAndTheWheelChangesNothing) {

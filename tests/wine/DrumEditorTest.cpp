@@ -5,17 +5,19 @@
 
 #include <string>
 
+#include "../x11/EditorCases.h"
 #include "EditorSession.h"
 
 namespace {
 
+// Layouts and case tables shared with the X11 editor tests.
+using editor_cases::kColumnX;
+using editor_cases::kRowSlot;
+using editor_cases::kRowY;
+
 constexpr COLORREF kWindowColour = RGB(100, 150, 150);
 constexpr COLORREF kLight = RGB(250, 250, 250);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
-
-constexpr int kColumnX[8] = {65, 107, 149, 191, 236, 278, 320, 362};
-// Row tops, top to bottom; the last (Note) only in the per-note build.
-constexpr int kRowY[14] = {25, 45, 65, 85, 105, 135, 155, 185, 205, 225, 255, 275, 295, 325};
 
 struct Build {
   const char* dll;
@@ -119,8 +121,6 @@ TEST_P(DrumEditorBuildTest, EveryControlDrivesTheParameterOfItsColumnAndRow) {
   const Build build = GetParam();
   EditorSession session(build.dll);
   ASSERT_TRUE(session.ready());
-  // The slot of each row, top to bottom: not the slot order.
-  constexpr int kRowSlot[14] = {0, 1, 2, 3, 4, 8, 9, 5, 6, 7, 11, 10, 12, 13};
   for (int column = 0; column < 8; ++column) {
     for (int row = 0; row < build.rows; ++row) {
       SCOPED_TRACE(testing::Message() << "column " << column + 1 << ", row " << row + 1);
@@ -191,23 +191,10 @@ TEST_F(DrumEditorTest, DraggingMovesByAFiveThousandthPerPixelWithinTheRange) {
   hostSets(0, 0.5f);
   session.plugin().clearRequests();
   session.press(x, y);
-  struct Step {
-    int y;
-    bool reported;
-    float value;
-  };
-  const Step steps[] = {
-      {y - 1, true, 0.5f + 0.005f},         // up one pixel raises the value
-      {y, true, (0.5f + 0.005f) - 0.005f},  // and back
-      {y - 200, true, 1.0f},                // clamped at 1
-      {y - 240, false, 1.0f},               // further up: nothing more to report
-      {y - 239, true, 1.0f - 0.005f},       // the first pixel back counts at once
-      {y + 400, true, 0.0f},                // clamped at 0
-  };
-  for (const Step& step : steps) {
-    SCOPED_TRACE(step.y - y);
+  for (const editor_cases::ValueBoxStep& step : editor_cases::kValueBoxDrag) {
+    SCOPED_TRACE(step.pixelsDown);
     const float before = parameter(0);
-    session.move(x, step.y);
+    session.move(x, y + step.pixelsDown);
     const std::vector<HostRequest> automations = takeAutomations();
     if (step.reported) {
       ASSERT_EQ(automations.size(), 1u);
@@ -320,31 +307,12 @@ TEST_F(DrumEditorTest, TheHoveredRowDecidesTheChoice) {
   session.release(x, top + 10);
   EXPECT_EQ(parameter(33), 0.1f);
 
-  struct Case {
-    int x, y;
-    float chosen;
-  };
-  const Case cases[] = {
-      {x, top + 1, 0.1f},           // box rows 1 to 4: hovered -1, nothing chosen
-      {x, top + 4, 0.1f},           //
-      {x, top + 5, 0.0f},           // box rows 5 to 19: the first option
-      {x, top + 19, 0.0f},          //
-      {x, top + 20, 0.0f},          // list rows, 16 pixels each
-      {x, top + 20 + 16, 0.1f},     // "Hi", already chosen
-      {x, top + 20 + 40, 0.2f},     // "Bn"
-      {x, top + 20 + 63, 0.3f},     // "No"
-      {x, top + 20 + 64, 0.0f},     // below the list: the first option
-      {left + 29, top + 60, 0.2f},  // last column of the text area
-      {left + 30, top + 60, 0.0f},  // the button's column and right of it
-      {left, top + 60, 0.0f},       // the left edge
-      {left + 100, top + 60, 0.0f},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.x - left << "," << c.y - top);
+  for (const editor_cases::SelectorCase& c : editor_cases::kSelectorRows) {
+    SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
     hostSets(33, 0.1f);
     session.press(x, top + 10);
-    session.move(c.x, c.y);
-    session.release(c.x, c.y);
+    session.move(left + c.dx, top + c.dy);
+    session.release(left + c.dx, top + c.dy);
     EXPECT_EQ(parameter(33), c.chosen);
   }
 
@@ -363,7 +331,7 @@ TEST_F(DrumEditorTest, TheHoveredRowDecidesTheChoice) {
 TEST_F(DrumEditorTest, GapsBetweenColumnsAndRowsHitNothing) {
   session.plugin().clearRequests();
   const float before = parameter(0);
-  for (const POINT& point : {POINT{233, 35}, POINT{85, 130}, POINT{65, 35}, POINT{85, 25}}) {
+  for (const editor_cases::Point& point : editor_cases::kTrommexGaps) {
     session.press(point.x, point.y);
     EXPECT_EQ(::GetCapture(), nullptr);
     session.move(point.x, point.y - 50);

@@ -119,8 +119,15 @@ struct SnapStep {
 // A knob snapping to 0, from 0.1: held at 0 from the 14th pixel down, and
 // freed only 7 pixels above the point where it was last taken.
 inline const std::vector<SnapStep> kZeroSnapFromOneTenth = {
-    {1, 0.095f, false}, {12, 0.04f, false}, {13, 0.035f, false}, {14, 0.0f, true},  {60, 0.0f, true},
-    {8, 0.0f, true},    {7, 0.0f, true},    {6, 0.035f, false},  {5, 0.04f, false},
+    {1, 0.095f, false},   //
+    {12, 0.04f, false},   //
+    {13, 0.035f, false},  //
+    {14, 0.0f, true},     // within 0.034 of 0: held there
+    {60, 0.0f, true},     //
+    {8, 0.0f, true},      // back up to 6 pixels below the 13th
+    {7, 0.0f, true},      //
+    {6, 0.035f, false},   // 7 pixels above it: out of the zone
+    {5, 0.04f, false},    //
 };
 // Automations that drag sends: 13 steps down, the hold at 0, two steps up.
 constexpr size_t kZeroSnapAutomations = 13 + 1 + 2;
