@@ -101,7 +101,7 @@ class X86Machine {
 
   // The budget of a call that does a bounded piece of work: start-up and
   // shutdown calls, entry points, opcodes, parameters. The plug-ins here
-  // need at most some ten thousand instructions for these (a C++ exception
+  // need under a hundred thousand instructions for these (a C++ exception
   // thrown and caught two million); code that touches memory runs at 20
   // to 60 million instructions a second, so a loop is stopped within a
   // few seconds.
