@@ -15,19 +15,17 @@
 #include <utility>
 #include <vector>
 
-#include "BoundedFile.h"
 #include "DemoPattern.h"
+#include "GuardedRun.h"
 #include "Lv2Instrument.h"
 #include "MidiSchedule.h"
 #include "PluginHost.h"
+#include "PluginStateFile.h"
 #include "ToolMain.h"
 #include "WavWriter.h"
 
 namespace {
 
-// The largest chunk file read. Our chunks are far smaller (Brakkum2's bank
-// is 1440 bytes); the room is for bank files (.fxb) with their headers.
-constexpr size_t kMaxChunkFileBytes = 64 * 1024;
 // The longest render --max-length allows (a day).
 constexpr double kLongestMaxLength = 86400.0;
 
@@ -66,9 +64,12 @@ const char* kUsage =
     "  --rate HZ            sample rate (default 44100)\n"
     "  --block N            frames per process call (default 512)\n"
     "  --program N          select program N before playing (VST 2.4)\n"
-    "  --chunk FILE         load a saved chunk before playing (VST 2.4)\n"
-    "  --save-chunk FILE    save the plug-in's chunk (after the settings above;\n"
-    "                       VST 2.4; chunk2lv2 turns it into an LV2 preset)\n"
+    "  --chunk FILE         load a saved chunk, preset (.fxp) or bank (.fxb) file\n"
+    "                       before playing (VST 2.4)\n"
+    "  --save-chunk FILE    save the plug-in's state after the settings above:\n"
+    "                       FILE.fxp the current program, FILE.fxb the bank, any\n"
+    "                       other name the raw chunk (VST 2.4; chunk2lv2 turns\n"
+    "                       each into LV2 presets)\n"
     "  --preset URI         apply an LV2 preset before playing (LV2)\n"
     "  --set INDEX=VALUE    set parameter INDEX to VALUE, from 0 to 1 (repeatable);\n"
     "                       an LV2 control also by port symbol: --set v1_pitch=0.3\n"
@@ -246,7 +247,6 @@ int setUpVst(const Options& options, PluginHost& host) {
   if (host.load(options.plugin) != LoadStatus::loaded) return fail(host.error());
   const AEffect& effect = *host.effect();
   if (effect.numOutputs < 1) return fail(options.plugin + ": the plug-in has no audio outputs");
-  if (!effect.processReplacing && !effect.process) return fail(options.plugin + ": the plug-in has no process call");
   host.start(static_cast<float>(options.rate), options.block);
 
   if (options.program) {
@@ -257,14 +257,13 @@ int setUpVst(const Options& options, PluginHost& host) {
     host.setProgram(*options.program);
   }
   if (!options.chunk.empty()) {
+    // A raw chunk, or a preset or bank file; a bank's current program does
+    // not replace the one --program chose.
     std::vector<uint8_t> bytes;
-    BoundedFile file("chunk file", kMaxChunkFileBytes);
-    if (!file.read(options.chunk, bytes)) return fail(file.error());
-    if (!(effect.flags & effFlagsProgramChunks)) return fail(options.plugin + ": the plug-in takes no chunks");
-    // A bank first, then a single program.
-    if (host.setChunk(bytes, false) == 0 && host.setChunk(bytes, true) == 0) {
-      return fail(options.chunk + ": the plug-in rejected the chunk (" + std::to_string(bytes.size()) + " bytes)");
-    }
+    std::string error;
+    if (!PluginStateFile::read(options.chunk, bytes, error)) return fail(error);
+    const PluginStateFile file(options.chunk, options.plugin);
+    if (!file.load(host, bytes, options.program.has_value(), error)) return fail(error);
   }
   if (!options.preset.empty())
     return fail("--preset applies to LV2 plug-ins; " + options.plugin + " is a VST 2.4 library");
@@ -278,9 +277,10 @@ int setUpVst(const Options& options, PluginHost& host) {
     host.setParameter(setting.index, setting.value);
   }
   if (!options.saveChunk.empty()) {
-    if (!(effect.flags & effFlagsProgramChunks)) return fail(options.plugin + ": the plug-in gives no chunk");
-    const std::vector<uint8_t> bytes = host.getChunk(false);
-    if (bytes.empty()) return fail(options.plugin + ": the plug-in gave an empty chunk");
+    std::vector<uint8_t> bytes;
+    std::string error;
+    const PluginStateFile file(options.saveChunk, options.plugin);
+    if (!file.save(host, PluginStateFile::formFor(options.saveChunk), bytes, error)) return fail(error);
     if (!writeFile(options.saveChunk, bytes)) return fail(options.saveChunk + ": cannot write the chunk file");
   }
 
@@ -360,6 +360,8 @@ int run(int argc, char** argv) {
 
   WavWriter writer;
   if (!writer.open(options.out, options.rate, 2, options.format, total)) return fail(writer.error());
+  // A plug-in that crashes or hangs mid-render leaves no half-written file.
+  GuardedRun::removeOnFailure(options.out);
 
   const auto block = static_cast<size_t>(options.block);
   std::vector<float> left(block), right(block), interleaved(2 * block);

@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "FxFile.h"
 #include "OpcodePointers.h"
 #include "PluginHost.h"
+#include "PluginStateFile.h"
 #include "ToolMain.h"
 
 namespace {
@@ -153,21 +156,134 @@ std::vector<std::string> programNames(PluginHost& host) {
 int usage(FILE* out) {
   std::fprintf(out,
                "usage: vstinfo [--programs] [--timeout SECONDS] PLUGIN\n"
+               "       vstinfo --preset FILE [PLUGIN]\n"
                "Prints what a VST 2.4 host sees of PLUGIN. With --programs, prints only the\n"
-               "program names, one a line. A call into the plug-in that takes longer than\n"
+               "program names, one a line. With --preset, prints the header and program\n"
+               "names of a preset (.fxp) or bank (.fxb) file and, with PLUGIN, the parameter\n"
+               "values loading it sets. A call into the plug-in that takes longer than\n"
                "--timeout seconds (default %g, 0: no limit) ends vstinfo with a message.\n",
                kDefaultCallSeconds);
   return out == stdout ? 0 : 2;
 }
 
+// The parameters of the current program as a table.
+void printParameters(PluginHost& host) {
+  const VstInt32 count = host.effect()->numParams;
+  std::printf("  %5s  %-8s  %-10s  %-8s  %s\n", "index", "name", "value", "display", "label");
+  for (VstInt32 i = 0; i < count; ++i) {
+    const std::string name = shown(host.parameterName(i), effGetParamName);
+    const std::string display = shown(host.parameterDisplay(i), effGetParamDisplay);
+    const std::string label = shown(host.parameterLabel(i), effGetParamLabel);
+    std::printf("  %5d  %-8s  %-10.6g  %-8s  %s\n", i, name.c_str(), host.getParameter(i), display.c_str(),
+                label.c_str());
+  }
+}
+
+// vstinfo --preset FILE [PLUGIN]: the file's header and program names; with
+// a plug-in, the file loaded into a fresh instance and every program it sets
+// printed with its parameter values.
+int showPreset(const std::string& file, const std::string& path) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!PluginStateFile::read(file, bytes, error)) {
+    std::fprintf(stderr, "vstinfo: %s\n", error.c_str());
+    return 1;
+  }
+  FxFile preset;
+  if (!preset.parse(bytes, error)) {
+    std::fprintf(stderr, "vstinfo: %s: %s\n", file.c_str(), error.c_str());
+    return 1;
+  }
+  std::printf("File:           %s (%zu bytes)\n", file.c_str(), bytes.size());
+  std::printf("Kind:           %s, format version %d\n", FxFile::describe(preset.kind).c_str(), preset.version);
+  std::printf("Plug-in ID:     0x%08X '%s'\n", static_cast<uint32_t>(preset.fxID), fourChars(preset.fxID).c_str());
+  std::printf("fxVersion:      %d\n", preset.fxVersion);
+  const auto name = [](const std::string& text) { return shown(text, effGetProgramNameIndexed); };
+  switch (preset.kind) {
+    case FxFile::Kind::preset:
+      std::printf("Program:        %s\n", name(preset.programs[0].name).c_str());
+      std::printf("Values:         %zu\n", preset.programs[0].values.size());
+      break;
+    case FxFile::Kind::presetChunk:
+      std::printf("Program:        %s\n", name(preset.programs[0].name).c_str());
+      std::printf("Chunk:          %zu bytes (%d parameters)\n", preset.programs[0].chunk.size(),
+                  preset.programs[0].paramCount);
+      break;
+    case FxFile::Kind::bank:
+    case FxFile::Kind::bankChunk: {
+      const bool lists = preset.kind == FxFile::Kind::bank;
+      const size_t count = lists ? preset.programs.size() : static_cast<size_t>(preset.bankPrograms);
+      std::printf("Programs:       %zu", count);
+      if (preset.currentProgram >= 0) std::printf(" (current %d)", preset.currentProgram);
+      std::printf("\n");
+      if (lists) {
+        for (size_t i = 0; i < preset.programs.size(); ++i) {
+          const FxFile::Program& program = preset.programs[i];
+          std::printf("  %3zu  %-24s  %s\n", i, name(program.name).c_str(),
+                      program.opaque ? (std::to_string(program.chunk.size()) + "-byte chunk").c_str()
+                                     : (std::to_string(program.values.size()) + " values").c_str());
+        }
+      } else {
+        std::printf("Chunk:          %zu bytes (program names inside it; name a plug-in to see them)\n",
+                    preset.chunk.size());
+      }
+      break;
+    }
+  }
+  if (path.empty()) return 0;
+
+  PluginHost host;
+  if (host.load(path) != LoadStatus::loaded) {
+    std::fprintf(stderr, "vstinfo: %s\n", host.error().c_str());
+    return 1;
+  }
+  host.start(44100.0f, 512);
+  const PluginStateFile state(file, path);
+  if (!state.load(host, preset, false, error)) {
+    std::fprintf(stderr, "vstinfo: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("Plug-in:        %s (%s)\n", path.c_str(), shown(host.effectName(), effGetEffectName).c_str());
+  // A preset sets the current program; a bank every program it holds.
+  const auto current = static_cast<VstInt32>(host.program());
+  VstInt32 first = current;
+  VstInt32 last = current;
+  if (preset.kind == FxFile::Kind::bankChunk) {
+    first = 0;
+    last = host.effect()->numPrograms - 1;
+  } else if (preset.kind == FxFile::Kind::bank) {
+    first = 0;
+    last = static_cast<VstInt32>(preset.programs.size()) - 1;
+  }
+  const std::vector<std::string> names = programNames(host);
+  for (VstInt32 program = first; program <= last; ++program) {
+    if (program != host.program()) host.setProgram(program);
+    const std::string programName =
+        program >= 0 && static_cast<size_t>(program) < names.size() ? names[static_cast<size_t>(program)] : "";
+    std::printf("Program %d \"%s\"%s:\n", program, programName.c_str(), program == current ? " (current)" : "");
+    printParameters(host);
+  }
+  if (current != host.program()) host.setProgram(current);
+  host.mainsChanged(false);
+  host.close();
+  return reportIssues(host) ? 1 : 0;
+}
+
 int run(int argc, char** argv) {
   bool programsOnly = false;
   std::string path;
+  std::string presetFile;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") return usage(stdout);
     if (arg == "--programs") {
       programsOnly = true;
+    } else if (arg == "--preset") {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "vstinfo: --preset needs a file\n");
+        return usage(stderr);
+      }
+      presetFile = argv[++i];
     } else if (!arg.empty() && arg[0] == '-') {
       std::fprintf(stderr, "vstinfo: unknown option %s\n", arg.c_str());
       return usage(stderr);
@@ -176,6 +292,10 @@ int run(int argc, char** argv) {
     } else {
       return usage(stderr);
     }
+  }
+  if (!presetFile.empty()) {
+    if (programsOnly) return usage(stderr);
+    return showPreset(presetFile, path);
   }
   if (path.empty()) return usage(stderr);
 

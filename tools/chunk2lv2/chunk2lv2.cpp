@@ -4,12 +4,16 @@
 //
 //   chunk2lv2 [--plugin NAME] [--name LABEL] [--uri-base URI] CHUNK OUT.lv2
 //
+// CHUNK may also be a preset (.fxp) or bank (.fxb) file of these plug-ins;
+// a preset is named after its program unless --name is given.
+//
 // A Brakkum2 bank gives one preset per program, named as in the bank; any
 // other chunk gives one preset, named LABEL (default: the chunk file's name).
 // Preset URIs are URI-BASE followed by a slug of the name (default base:
 // urn:grumvald:preset:<bundle name>:).
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -17,12 +21,62 @@
 #include <vector>
 
 #include "ChunkPresets.h"
+#include "FxFile.h"
 #include "TtlWriter.h"
 
 namespace {
 
 // More than any chunk of these plug-ins: a larger file is no chunk of theirs.
 constexpr std::uintmax_t kMaxChunkBytes = 1 << 16;
+// The unique IDs a preset or bank file of the plug-ins names.
+constexpr int32_t kTrommexId = 0x0053696E;
+constexpr int32_t kBrakkum2Id = 0x4756424B;
+
+void appendFloats(const std::vector<float>& values, std::vector<uint8_t>& out) {
+  const size_t at = out.size();
+  out.resize(at + 4 * values.size());
+  std::memcpy(out.data() + at, values.data(), 4 * values.size());
+}
+
+// Replaces the bytes of a preset (.fxp) or bank (.fxb) file by the chunk it
+// holds: the plug-in's own chunk (FPCh, FBCh), or its parameter lists (FxCk,
+// FxBk) laid out as the plug-in's chunk. id receives the plug-in's ID,
+// label a preset's program name.
+bool unwrapPresetFile(std::vector<uint8_t>& bytes, int32_t& id, std::string& label, std::string& error) {
+  FxFile file;
+  if (!file.parse(bytes, error)) return false;
+  id = file.fxID;
+  if (id != kTrommexId && id != kBrakkum2Id) {
+    char text[80];
+    std::snprintf(text, sizeof(text), "made for another plug-in (ID 0x%08X), not Trommex or Brakkum2",
+                  static_cast<uint32_t>(id));
+    error = text;
+    return false;
+  }
+  bytes.clear();
+  if (file.kind == FxFile::Kind::bankChunk) {
+    bytes = file.chunk;
+    return true;
+  }
+  if (!file.isBank()) label = file.programs.front().name;
+  for (const FxFile::Program& program : file.programs) {
+    if (program.opaque && file.isBank()) {
+      error = "a bank of program chunks; save the bank as one chunk (an .fxb from drumrender)";
+      return false;
+    }
+    if (file.isBank() && id == kBrakkum2Id) {
+      // A program record: the 24-byte name field, then the values.
+      for (size_t i = 0; i < 24; ++i)
+        bytes.push_back(i < program.name.size() ? static_cast<uint8_t>(program.name[i]) : 0);
+    }
+    if (program.opaque) {
+      bytes.insert(bytes.end(), program.chunk.begin(), program.chunk.end());
+    } else {
+      appendFloats(program.values, bytes);
+    }
+  }
+  return true;
+}
 
 int usage(const char* message) {
   if (message) std::fprintf(stderr, "chunk2lv2: %s\n", message);
@@ -93,9 +147,16 @@ int main(int argc, char** argv) {
   if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
     return fail(chunkPath.string() + ": cannot read the file");
 
-  ChunkPresets chunk;
   std::string why;
+  std::string fileLabel;
+  int32_t fileId = 0;
+  const bool presetFile = FxFile::looksLikeOne(bytes);
+  if (presetFile && !unwrapPresetFile(bytes, fileId, fileLabel, why)) return fail(chunkPath.string() + ": " + why);
+  if (label.empty()) label = fileLabel;
+  ChunkPresets chunk;
   if (!chunk.read(bytes, pluginName.empty() ? nullptr : &expected, why)) return fail(chunkPath.string() + ": " + why);
+  if (presetFile && (fileId == kBrakkum2Id) != (chunk.plugin() == ChunkPresets::Plugin::brakkum2))
+    return fail(chunkPath.string() + ": the file's plug-in ID does not match the chunk it holds");
 
   // Names and URIs.
   std::string stem = bundle.filename().string();
