@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +61,7 @@ struct RenderCase {
   std::vector<Note> notes;
   bool tweakParameters;
   std::vector<std::pair<int, int>> programChanges;  // (frame, program), for plug-ins with programs
+  bool absurdValues = false;  // finite values far out of range that drive voices past what a float holds
 };
 
 class ShippedDllTest : public testing::TestWithParam<Shipped> {
@@ -115,6 +117,13 @@ class ShippedDllTest : public testing::TestWithParam<Shipped> {
     if (c.tweakParameters) {
       for (int i = 2; i < twin.effect()->numParams; i += 5) setBoth(i, static_cast<float>((i * 37) % 100) / 100.0f);
     }
+    if (c.absurdValues) {
+      // Every other voice gets a pitch of 1e9, which drives its oscillator
+      // to NaN; the others go on sounding.
+      const int numParams = twin.effect()->numParams;
+      const int slots = numParams == 104 ? 13 : 14;
+      for (int v = 0; v < numParams / slots; v += 2) setBoth(v * slots, 1e9f);
+    }
     std::vector<float> native(2 * static_cast<size_t>(c.frames)), emulated(native.size());
     std::vector<float> l1(static_cast<size_t>(c.block)), r1(l1.size()), l2(l1.size()), r2(l1.size());
     float* nativeOut[2] = {l1.data(), r1.data()};
@@ -155,6 +164,8 @@ class ShippedDllTest : public testing::TestWithParam<Shipped> {
     float peak = 0.0f;
     for (float v : native) peak = std::max(peak, std::abs(v));
     EXPECT_GT(peak, 0.01f) << c.name << ": the case must make sound to prove anything";
+    EXPECT_TRUE(std::all_of(emulated.begin(), emulated.end(), [](float v) { return std::isfinite(v); }))
+        << c.name << ": NaN or infinity reached the host";
     size_t first = native.size();
     for (size_t i = 0; i < native.size() && first == native.size(); ++i) {
       if (std::memcmp(&native[i], &emulated[i], sizeof(float)) != 0) first = i;
@@ -314,6 +325,7 @@ TEST_P(ShippedDllTest, RendersTheSameSamplesAsItsTwin) {
        {}},
       {"block 1", 1, 3000, {{0, 36, 127}, {17, 40, 100}, {1200, 38, 50}}, false, {}},
       {"block 4096", 4096, frames, spread, true, {}},
+      {"block 256, values far out of range", 256, frames / 2, spread, false, {}, true},
   };
   for (const RenderCase& c : cases) {
     SCOPED_TRACE(c.name);
