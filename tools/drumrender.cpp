@@ -10,15 +10,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "DemoPattern.h"
+#include "FloatSpool.h"
 #include "GuardedRun.h"
 #include "Lv2Instrument.h"
 #include "MidiSchedule.h"
+#include "NoteRenderer.h"
+#include "NoteSampler.h"
 #include "PluginHost.h"
 #include "PluginStateFile.h"
 #include "ToolMain.h"
@@ -28,6 +33,9 @@ namespace {
 
 // The longest render --max-length allows (a day).
 constexpr double kLongestMaxLength = 86400.0;
+// Where --normalize puts the peak: just below full scale, with room for a
+// converter's overshoot between samples.
+constexpr double kDefaultNormalizeLevel = -0.3;
 
 // One --set: a parameter by index, or (LV2) a control port by symbol.
 struct Setting {
@@ -51,6 +59,8 @@ struct Options {
   double maxLength = 3600.0;
   WavWriter::SampleFormat format = WavWriter::SampleFormat::pcm16;
   std::string bitsText = "16";
+  double gainDb = 0.0;
+  std::optional<double> normalize;  // the peak level in dBFS
 };
 
 const char* kUsage =
@@ -77,6 +87,9 @@ const char* kUsage =
     "  --max-length SECONDS refuse a render longer than this, tail included\n"
     "                       (default 3600, at most 86400)\n"
     "  --bits 16|24|32f     sample format (default 16)\n"
+    "  --gain DB            change the level of the mix by DB decibels\n"
+    "  --normalize [DBFS]   bring the mix's peak to DBFS (default -0.3); the\n"
+    "                       render waits in a temporary file beside the output\n"
     "  --timeout SECONDS    give up on a plug-in call that takes longer\n"
     "                       (default 10, 0: no limit)\n"
     "MIDI files up to 64 MB and chunk files up to 64 KB are read; special files\n"
@@ -119,9 +132,22 @@ std::string parseOptions(int argc, char** argv, Options& options, bool& help) {
       help = true;
       return {};
     }
+    // The level is optional: a number after --normalize is its value.
+    if (name == "--normalize") {
+      double level = kDefaultNormalizeLevel;
+      if (!hasValue && i + 1 < argc && parseDouble(argv[i + 1], -1e300, 1e300, level)) {
+        value = argv[++i];
+        hasValue = true;
+      }
+      if (hasValue && !parseDouble(value, -120.0, 0.0, level)) {
+        return "--normalize takes a peak level from -120 to 0 dBFS (got \"" + value + "\")";
+      }
+      options.normalize = level;
+      continue;
+    }
     static const char* const withValue[] = {"--plugin",     "--midi",  "--out",        "--rate", "--block",
                                             "--program",    "--chunk", "--save-chunk", "--set",  "--tail",
-                                            "--max-length", "--bits",  "--preset"};
+                                            "--max-length", "--bits",  "--preset",     "--gain"};
     if (std::find_if(std::begin(withValue), std::end(withValue), [&](const char* n) { return name == n; }) ==
         std::end(withValue)) {
       return "unknown option " + name;
@@ -177,6 +203,9 @@ std::string parseOptions(int argc, char** argv, Options& options, bool& help) {
       if (!parseDouble(value, 1.0, kLongestMaxLength, options.maxLength)) {
         return "--max-length must be a number of seconds from 1 to 86400";
       }
+    } else if (name == "--gain") {
+      if (!parseDouble(value, -120.0, 60.0, options.gainDb))
+        return "--gain must be a number of decibels from -120 to 60";
     } else if (name == "--bits") {
       options.bitsText = value;
       if (value == "16") {
@@ -191,6 +220,7 @@ std::string parseOptions(int argc, char** argv, Options& options, bool& help) {
     }
   }
   if (options.plugin.empty()) return "--plugin is required";
+  if (options.normalize && options.gainDb != 0.0) return "--gain and --normalize set the level both; give one";
   return {};
 }
 
@@ -209,10 +239,13 @@ std::string decibels(double level) {
   return text;
 }
 
-// A bar on stderr, shown once a render has taken longer than a second.
+// A bar on stderr, shown once a render has taken longer than a second, and
+// only when stderr is a terminal: a log gets the summary line alone.
 class ProgressBar {
  public:
+  ProgressBar() : enabled(::isatty(STDERR_FILENO) == 1) {}
   void update(int64_t done, int64_t total) {
+    if (!enabled) return;
     const auto now = std::chrono::steady_clock::now();
     if (now - started < std::chrono::seconds(1) || now - lastShown < std::chrono::milliseconds(100)) return;
     lastShown = now;
@@ -238,21 +271,26 @@ class ProgressBar {
 
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point lastShown{};
+  bool enabled;
   bool shown = false;
 };
 
-// Loads and prepares a VST 2.4 instrument: program, chunk, settings, saved
-// chunk. 0, or the tool's exit status after a message.
-int setUpVst(const Options& options, PluginHost& host) {
-  if (host.load(options.plugin) != LoadStatus::loaded) return fail(host.error());
+// Loads and prepares a VST 2.4 instrument: program, chunk, settings, and
+// (with save) the saved chunk. False with error set.
+bool setUpVst(const Options& options, PluginHost& host, bool save, std::string& error) {
+  const auto refuse = [&](const std::string& why) {
+    error = why;
+    return false;
+  };
+  if (host.load(options.plugin) != LoadStatus::loaded) return refuse(host.error());
   const AEffect& effect = *host.effect();
-  if (effect.numOutputs < 1) return fail(options.plugin + ": the plug-in has no audio outputs");
+  if (effect.numOutputs < 1) return refuse(options.plugin + ": the plug-in has no audio outputs");
   host.start(static_cast<float>(options.rate), options.block);
 
   if (options.program) {
     if (*options.program >= effect.numPrograms) {
-      return fail("program " + std::to_string(*options.program) + " does not exist (the plug-in has " +
-                  std::to_string(effect.numPrograms) + ")");
+      return refuse("program " + std::to_string(*options.program) + " does not exist (the plug-in has " +
+                    std::to_string(effect.numPrograms) + ")");
     }
     host.setProgram(*options.program);
   }
@@ -260,51 +298,196 @@ int setUpVst(const Options& options, PluginHost& host) {
     // A raw chunk, or a preset or bank file; a bank's current program does
     // not replace the one --program chose.
     std::vector<uint8_t> bytes;
-    std::string error;
-    if (!PluginStateFile::read(options.chunk, bytes, error)) return fail(error);
+    if (!PluginStateFile::read(options.chunk, bytes, error)) return false;
     const PluginStateFile file(options.chunk, options.plugin);
-    if (!file.load(host, bytes, options.program.has_value(), error)) return fail(error);
+    if (!file.load(host, bytes, options.program.has_value(), error)) return false;
   }
   if (!options.preset.empty())
-    return fail("--preset applies to LV2 plug-ins; " + options.plugin + " is a VST 2.4 library");
+    return refuse("--preset applies to LV2 plug-ins; " + options.plugin + " is a VST 2.4 library");
   for (const Setting& setting : options.settings) {
     if (!setting.symbol.empty())
-      return fail("--set " + setting.symbol + ": a VST 2.4 plug-in's parameters are set by index");
+      return refuse("--set " + setting.symbol + ": a VST 2.4 plug-in's parameters are set by index");
     if (setting.index >= effect.numParams) {
-      return fail("parameter " + std::to_string(setting.index) + " does not exist (the plug-in has " +
-                  std::to_string(effect.numParams) + ")");
+      return refuse("parameter " + std::to_string(setting.index) + " does not exist (the plug-in has " +
+                    std::to_string(effect.numParams) + ")");
     }
     host.setParameter(setting.index, setting.value);
   }
-  if (!options.saveChunk.empty()) {
+  if (save && !options.saveChunk.empty()) {
     std::vector<uint8_t> bytes;
-    std::string error;
     const PluginStateFile file(options.saveChunk, options.plugin);
-    if (!file.save(host, PluginStateFile::formFor(options.saveChunk), bytes, error)) return fail(error);
-    if (!writeFile(options.saveChunk, bytes)) return fail(options.saveChunk + ": cannot write the chunk file");
+    if (!file.save(host, PluginStateFile::formFor(options.saveChunk), bytes, error)) return false;
+    if (!writeFile(options.saveChunk, bytes)) return refuse(options.saveChunk + ": cannot write the chunk file");
   }
-
-  return 0;
+  return true;
 }
 
-// Loads and prepares an LV2 instrument: preset, then settings.
-int setUpLv2(const Options& options, Lv2Instrument& plugin) {
-  if (options.program || !options.chunk.empty() || !options.saveChunk.empty())
-    return fail(options.plugin + ": an LV2 plug-in has no programs or chunks; use --preset (chunk2lv2 turns a " +
-                "saved chunk into a preset)");
-  std::string error;
-  if (!plugin.load(options.plugin, options.rate, options.block, error)) return fail(error);
-  if (!options.preset.empty() && !plugin.applyPreset(options.preset, error)) return fail(error);
+// Loads and prepares an LV2 instrument: preset, then settings. False with
+// error set.
+bool setUpLv2(const Options& options, Lv2Instrument& plugin, std::string& error) {
+  if (options.program || !options.chunk.empty() || !options.saveChunk.empty()) {
+    error = options.plugin + ": an LV2 plug-in has no programs or chunks; use --preset (chunk2lv2 turns a " +
+            "saved chunk into a preset)";
+    return false;
+  }
+  if (!plugin.load(options.plugin, options.rate, options.block, error)) return false;
+  if (!options.preset.empty() && !plugin.applyPreset(options.preset, error)) return false;
   for (const Setting& setting : options.settings) {
     const int index = setting.symbol.empty() ? setting.index : plugin.controlIndex(setting.symbol);
-    if (index < 0) return fail(plugin.uri() + " has no control port \"" + setting.symbol + "\"");
+    if (index < 0) {
+      error = plugin.uri() + " has no control port \"" + setting.symbol + "\"";
+      return false;
+    }
     if (index >= plugin.controlCount()) {
-      return fail("parameter " + std::to_string(index) + " does not exist (the plug-in has " +
-                  std::to_string(plugin.controlCount()) + " controls)");
+      error = "parameter " + std::to_string(index) + " does not exist (the plug-in has " +
+              std::to_string(plugin.controlCount()) + " controls)";
+      return false;
     }
     plugin.setControl(index, setting.value);
   }
-  return 0;
+  return true;
+}
+
+// Single notes in fresh instances of a VST 2.4 instrument, each set up as
+// the command line says (the chunk is not saved again).
+class VstNotes : public NoteRenderer {
+ public:
+  explicit VstNotes(const Options& toolOptions) : options(toolOptions) {}
+  ~VstNotes() override { endInstance(); }
+
+  bool freshInstance(int program, std::string& error) override {
+    endInstance();
+    host = std::make_unique<PluginHost>();
+    if (!setUpVst(options, *host, false, error)) return false;
+    if (program >= 0 && program != host->program()) host->setProgram(program);
+    return true;
+  }
+  void render(const std::vector<MidiMessage>& events, float* left, float* right, int32_t frames) override {
+    if (!events.empty()) host->sendMidi(events);
+    host->renderStereo(left, right, frames);
+  }
+  void endInstance() override {
+    if (!host) return;
+    if (host->isOpen()) {
+      host->mainsChanged(false);
+      host->close();
+    }
+    host.reset();
+  }
+  int32_t blockFrames() const override { return options.block; }
+  int sampleRate() const override { return options.rate; }
+
+ private:
+  const Options& options;
+  std::unique_ptr<PluginHost> host;
+};
+
+// The same for an LV2 instrument (it has no programs).
+class Lv2Notes : public NoteRenderer {
+ public:
+  explicit Lv2Notes(const Options& toolOptions) : options(toolOptions) {}
+
+  bool freshInstance(int /*program*/, std::string& error) override {
+    plugin = std::make_unique<Lv2Instrument>();
+    return setUpLv2(options, *plugin, error);
+  }
+  void render(const std::vector<MidiMessage>& events, float* left, float* right, int32_t frames) override {
+    plugin->render(events, left, right, frames);
+  }
+  void endInstance() override { plugin.reset(); }
+  int32_t blockFrames() const override { return options.block; }
+  int sampleRate() const override { return options.rate; }
+
+ private:
+  const Options& options;
+  std::unique_ptr<Lv2Instrument> plugin;
+};
+
+// "36, 38, 40 to 45": note numbers in order, runs of three or more joined.
+std::string noteList(const std::vector<int>& notes) {
+  std::string text;
+  for (size_t i = 0; i < notes.size();) {
+    size_t j = i;
+    while (j + 1 < notes.size() && notes[j + 1] == notes[j] + 1) ++j;
+    if (!text.empty()) text += ", ";
+    if (j >= i + 2) {
+      text += std::to_string(notes[i]) + " to " + std::to_string(notes[j]);
+    } else {
+      for (size_t k = i; k <= j; ++k) text += (k > i ? ", " : "") + std::to_string(notes[k]);
+    }
+    i = j + 1;
+  }
+  return text;
+}
+
+// A render that came out silent: which notes the music plays, which the
+// plug-in answers (each note tried alone in a fresh instance).
+void warnSilent(const Options& options, bool lv2, const MidiSchedule& schedule, double peak) {
+  std::vector<int> played;
+  for (const ScheduledMidi& event : schedule.events()) {
+    if ((event.status & 0xF0) == 0x90 && event.data2 != 0) played.push_back(event.data1 & 0x7F);
+  }
+  std::sort(played.begin(), played.end());
+  played.erase(std::unique(played.begin(), played.end()), played.end());
+
+  std::unique_ptr<NoteRenderer> notes;
+  if (lv2) {
+    notes = std::make_unique<Lv2Notes>(options);
+  } else {
+    notes = std::make_unique<VstNotes>(options);
+  }
+  NoteSampler sampler(*notes);
+  std::vector<int> answered;
+  std::string error;
+  const bool probed = sampler.answeredNotes(-1, answered, error);
+  std::vector<int> heard;
+  std::set_intersection(played.begin(), played.end(), answered.begin(), answered.end(), std::back_inserter(heard));
+
+  const std::string source = options.midi.empty() ? std::string("the demo") : options.midi;
+  std::string why;
+  if (played.empty()) {
+    why = source + " plays no notes";
+  } else if (probed && heard.empty()) {
+    why = "no note " + source + " plays starts a voice (it plays " + noteList(played) + ")";
+  } else if (probed) {
+    why = "though " + source + " plays notes that start voices (" + noteList(heard) + ")";
+  }
+  std::string answers;
+  if (!probed) {
+    answers = "could not try the notes alone: " + error;
+  } else if (answered.empty()) {
+    answers = "the plug-in answers no note (each of 0 to 127 tried alone at velocity 127)";
+  } else {
+    answers = "the plug-in answers notes " + noteList(answered);
+  }
+  std::fprintf(stderr, "drumrender: warning: %s is silent (peak %s)%s%s; %s\n", options.out.c_str(),
+               decibels(peak).c_str(), why.empty() ? "" : ": ", why.c_str(), answers.c_str());
+}
+
+// The level of what is written: peak, sum of squares, clipped samples.
+struct Levels {
+  double peak = 0.0;
+  double sumSquares = 0.0;
+  int64_t overFullScale = 0;
+
+  void add(float sample) {
+    const double level = std::fabs(sample);
+    peak = std::max(peak, level);
+    sumSquares += static_cast<double>(sample) * sample;
+    overFullScale += level > 1.0;
+  }
+};
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string signedDecibels(double decibels) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%+.1f dB", decibels);
+  return text;
 }
 
 int run(int argc, char** argv) {
@@ -324,19 +507,19 @@ int run(int argc, char** argv) {
   PluginHost host;
   Lv2Instrument lv2Plugin;
   std::vector<int> demoNotes;
+  std::string error;
   if (lv2) {
-    if (const int status = setUpLv2(options, lv2Plugin); status != 0) return status;
+    if (!setUpLv2(options, lv2Plugin, error)) return fail(error);
     std::vector<float> controls;
     for (int32_t k = 0; k < lv2Plugin.controlCount(); ++k) controls.push_back(lv2Plugin.control(k));
     demoNotes = DemoPattern::notesFor(lv2Plugin.uri(), controls);
   } else {
-    if (const int status = setUpVst(options, host); status != 0) return status;
+    if (!setUpVst(options, host, true, error)) return fail(error);
     demoNotes = DemoPattern::notesFor(host);
   }
 
   MidiSchedule schedule;
   if (!options.midi.empty()) {
-    std::string error;
     if (!schedule.loadFile(options.midi, static_cast<uint32_t>(options.rate), error)) return fail(error);
   } else {
     const DemoPattern pattern(demoNotes);
@@ -358,17 +541,30 @@ int run(int argc, char** argv) {
   }
   const int64_t total = schedule.endFrame() + tailFrames;
 
+  // --normalize needs the peak of the whole render before the first sample
+  // is written: the render waits in a temporary file beside the output,
+  // and a second pass scales it into the WAV file. Otherwise the gain is
+  // known and every block is written as it is rendered.
+  const bool twoPasses = options.normalize.has_value();
   WavWriter writer;
-  if (!writer.open(options.out, options.rate, 2, options.format, total)) return fail(writer.error());
-  // A plug-in that crashes or hangs mid-render leaves no half-written file.
-  GuardedRun::removeOnFailure(options.out);
+  FloatSpool spool;
+  const auto openOutput = [&]() {
+    if (!writer.open(options.out, options.rate, 2, options.format, total)) return false;
+    // A plug-in that crashes or hangs mid-render leaves no half-written file.
+    GuardedRun::removeOnFailure(options.out);
+    return true;
+  };
+  if (twoPasses ? !spool.open(folderOf(options.out), 2) : !openOutput()) {
+    return fail(twoPasses ? spool.error() : writer.error());
+  }
+  float gain = static_cast<float>(std::pow(10.0, options.gainDb / 20.0));
 
   const auto block = static_cast<size_t>(options.block);
   std::vector<float> left(block), right(block), interleaved(2 * block);
   std::vector<MidiMessage> blockEvents;
-  double peak = 0.0;
-  double sumSquares = 0.0;
-  int64_t overFullScale = 0;
+  // The plug-in's own output, and what is written after the gain.
+  double renderedPeak = 0.0;
+  Levels written;
   // NaN and infinities: counted, written as 0 (a PCM format has no code for
   // them), and the render fails.
   int64_t nonFinite = 0;
@@ -378,7 +574,17 @@ int run(int argc, char** argv) {
     if (nonFinite++ == 0) firstNonFinite = frame;
     return 0.0f;
   };
+  const auto writeScaled = [&](int32_t frames) {
+    for (size_t i = 0; i < 2 * static_cast<size_t>(frames); ++i) {
+      interleaved[i] *= gain;
+      written.add(interleaved[i]);
+    }
+    if (writer.write(interleaved.data(), frames)) return true;
+    ::unlink(options.out.c_str());
+    return false;
+  };
   ProgressBar progress;
+  const int64_t steps = twoPasses ? 2 * total : total;
   for (int64_t position = 0; position < total; position += options.block) {
     const auto frames = static_cast<int32_t>(std::min<int64_t>(options.block, total - position));
     schedule.takeBlock(position, frames, blockEvents);
@@ -393,33 +599,56 @@ int run(int argc, char** argv) {
       const float r = finite(right[static_cast<size_t>(i)], position + i);
       interleaved[2 * static_cast<size_t>(i)] = l;
       interleaved[2 * static_cast<size_t>(i) + 1] = r;
-      peak = std::max({peak, static_cast<double>(std::fabs(l)), static_cast<double>(std::fabs(r))});
-      sumSquares += static_cast<double>(l) * l + static_cast<double>(r) * r;
-      overFullScale += (std::fabs(l) > 1.0f) + (std::fabs(r) > 1.0f);
+      renderedPeak = std::max({renderedPeak, static_cast<double>(std::fabs(l)), static_cast<double>(std::fabs(r))});
     }
-    if (!writer.write(interleaved.data(), frames)) {
-      ::unlink(options.out.c_str());
-      return fail(writer.error());
+    if (twoPasses ? !spool.write(interleaved.data(), frames) : !writeScaled(frames)) {
+      return fail(twoPasses ? spool.error() : writer.error());
     }
-    progress.update(position + frames, total);
+    progress.update(position + frames, steps);
   }
-  progress.finish(total);
   if (!lv2) {
     host.mainsChanged(false);
     host.close();
   }
+  double gainDb = options.gainDb;
+  if (twoPasses) {
+    // A silent render stays as it is.
+    const double scale = renderedPeak > 0.0 ? std::pow(10.0, *options.normalize / 20.0) / renderedPeak : 1.0;
+    gain = static_cast<float>(scale);
+    gainDb = 20.0 * std::log10(scale);
+    if (!openOutput()) return fail(writer.error());
+    if (!spool.rewind()) return fail(spool.error());
+    for (int64_t position = 0; position < total; position += options.block) {
+      const auto frames = static_cast<int32_t>(std::min<int64_t>(options.block, total - position));
+      if (!spool.read(interleaved.data(), frames)) {
+        ::unlink(options.out.c_str());
+        return fail(spool.error());
+      }
+      if (!writeScaled(frames)) return fail(writer.error());
+      progress.update(total + position + frames, steps);
+    }
+  }
+  progress.finish(steps);
   if (!writer.close()) return fail(writer.error());
 
-  const double rms = total > 0 ? std::sqrt(sumSquares / (2.0 * static_cast<double>(total))) : 0.0;
-  std::string clipped;
-  if (overFullScale > 0 && options.format != WavWriter::SampleFormat::float32) {
-    clipped = ", " + std::to_string(overFullScale) + " samples clipped";
+  const bool pcm = options.format != WavWriter::SampleFormat::float32;
+  const double rms = total > 0 ? std::sqrt(written.sumSquares / (2.0 * static_cast<double>(total))) : 0.0;
+  std::string level;
+  if (twoPasses) {
+    char target[32];
+    std::snprintf(target, sizeof(target), "%.1f dBFS", *options.normalize);
+    level = ", normalized to " + std::string(target) + " (gain " + signedDecibels(gainDb) + ")";
+  } else if (options.gainDb != 0.0) {
+    level = ", gain " + signedDecibels(options.gainDb);
   }
+  std::string clipped;
+  if (written.overFullScale > 0 && pcm) clipped = ", " + std::to_string(written.overFullScale) + " samples clipped";
   if (nonFinite > 0) clipped += ", " + std::to_string(nonFinite) + " non-finite samples (written as 0)";
-  std::printf("%s: %.2f s (%lld frames at %d Hz, %s%s), peak %.4f (%s), RMS %.4f (%s)%s\n", options.out.c_str(),
+  std::printf("%s: %.2f s (%lld frames at %d Hz, %s%s), peak %.4f (%s), RMS %.4f (%s)%s%s\n", options.out.c_str(),
               static_cast<double>(total) / options.rate, static_cast<long long>(total), options.rate,
-              options.bitsText.c_str(), options.format == WavWriter::SampleFormat::float32 ? "" : "-bit", peak,
-              decibels(peak).c_str(), rms, decibels(rms).c_str(), clipped.c_str());
+              options.bitsText.c_str(), pcm ? "-bit" : "", written.peak, decibels(written.peak).c_str(), rms,
+              decibels(rms).c_str(), level.c_str(), clipped.c_str());
+  std::fflush(stdout);
   if (nonFinite > 0) {
     char at[64];
     std::snprintf(at, sizeof(at), "frame %lld (%.3f s)", static_cast<long long>(firstNonFinite),
@@ -427,6 +656,17 @@ int run(int argc, char** argv) {
     return fail(options.plugin + ": the plug-in output " + std::to_string(nonFinite) +
                 " non-finite samples (NaN or infinite), the first at " + at + "; " + options.out + " holds them as 0");
   }
+  if (written.overFullScale > 0 && pcm) {
+    // The gain that puts the peak where --normalize would.
+    const double room = std::floor(10.0 * (kDefaultNormalizeLevel - 20.0 * std::log10(written.peak))) / 10.0;
+    char advice[160];
+    std::snprintf(advice, sizeof(advice), "--normalize brings the peak to %.1f dBFS (or --gain %.1f)",
+                  kDefaultNormalizeLevel, gainDb + room);
+    std::fprintf(
+        stderr, "drumrender: warning: %s: %lld samples clipped at full scale (the mix peaks at %+.1f dBFS); %s\n",
+        options.out.c_str(), static_cast<long long>(written.overFullScale), 20.0 * std::log10(written.peak), advice);
+  }
+  if (renderedPeak < NoteSampler::kAudible) warnSilent(options, lv2, schedule, renderedPeak);
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,12 @@ class DrumrenderTest : public testing::Test {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.out.find(out + ": "), std::string::npos) << "summary line: " << result.out;
     EXPECT_NE(result.out.find("peak"), std::string::npos) << result.out;
-    EXPECT_EQ(result.err, "") << "a short render shows no progress bar";
+    // A short render shows no progress bar; warnings (a 16-bit render that
+    // clips) may stand there.
+    std::istringstream lines(result.err);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_EQ(line.rfind("drumrender: warning: ", 0), 0u) << result.err;
+    }
     return readWav(out);
   }
 
