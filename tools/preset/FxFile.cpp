@@ -143,7 +143,9 @@ class FieldReader {
                   std::to_string(count) + " parameters: a preset holds 0 to " + std::to_string(FxFile::kMostEntries));
     }
     program.name.clear();
-    for (size_t i = 0; i < FxFile::kNameBytes && bytes[start + 28 + i] != 0; ++i) {
+    // The field holds 27 characters and their terminator, even when a writer
+    // left the terminator out.
+    for (size_t i = 0; i + 1 < FxFile::kNameBytes && bytes[start + 28 + i] != 0; ++i) {
       program.name += static_cast<char>(bytes[start + 28 + i]);
     }
     const size_t body = start + FxFile::kPresetHeaderBytes;
