@@ -18,12 +18,13 @@ std::string lowerCase(const std::string& text) {
 
 }  // namespace
 
-Lv2PluginData describePlugin(const std::string& binary) {
+Lv2PluginData describePlugin(const std::string& binary, const std::string& uiBinary) {
   Lv2PluginData plugin;
   plugin.uri = pluginuris::kBrakkum2;
   plugin.name = "Brakkum2";
   plugin.binary = binary;
   plugin.dataFile = "Brakkum2.ttl";
+  if (!uiBinary.empty()) plugin.ui = {pluginuris::kBrakkum2Ui, uiBinary, "Brakkum2_ui.ttl"};
   // A new instance starts on "Soft": its values are the defaults.
   plugin.controls = voiceControls(kSlots, kSlotsPerVoice, kNumVoices, kFactoryPrograms[0].values);
   // Every factory program is a preset of its own.

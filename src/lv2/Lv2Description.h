@@ -24,7 +24,16 @@ struct Lv2Preset {
   std::vector<float> values;
 };
 
-// A plug-in, its ports and its factory presets.
+// The plug-in's own editor as an X11 UI: a library of its own in the
+// bundle, embedded in the host's window (ui:parent) and driven by the
+// host's idle calls, talking to the plug-in through its ports only.
+struct Lv2UiData {
+  std::string uri;       // empty: the plug-in has no UI
+  std::string binary;    // "Trommex_ui.so"
+  std::string dataFile;  // "Trommex_ui.ttl"
+};
+
+// A plug-in, its ports, its factory presets and its UI.
 struct Lv2PluginData {
   std::string uri;
   std::string name;
@@ -32,6 +41,7 @@ struct Lv2PluginData {
   std::string dataFile;  // "Trommex.ttl"
   std::vector<Lv2ControlPort> controls;
   std::vector<Lv2Preset> presets;
+  Lv2UiData ui;
 };
 
 /// The control ports of `voices` columns of `slotsPerVoice` slots each:

@@ -5,5 +5,6 @@
 
 #include "Lv2Description.h"
 
-/// binary: the file name of the plug-in's library inside its bundle.
-Lv2PluginData describePlugin(const std::string& binary);
+/// binary: the file name of the plug-in's library inside its bundle;
+/// uiBinary: that of its UI's library (empty: described without a UI).
+Lv2PluginData describePlugin(const std::string& binary, const std::string& uiBinary = "");

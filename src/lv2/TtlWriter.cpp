@@ -20,13 +20,23 @@ constexpr const char* kPrefixes =
     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
-    "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
-    "\n";
+    "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n";
+
+// Only the files that speak of a UI declare its prefix.
+constexpr const char* kUiPrefix = "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n";
 
 constexpr const char* kVendor = "Grumvald Global Entertainment";
 
 std::string iri(const std::string& uri) {
   return "<" + uri + ">";
+}
+
+bool hasUi(const Lv2PluginData& plugin) {
+  return !plugin.ui.uri.empty() && !plugin.ui.binary.empty();
+}
+
+std::string prefixes(bool ui) {
+  return std::string(kPrefixes) + (ui ? kUiPrefix : "") + "\n";
 }
 
 void presetEntries(std::ostringstream& out, const Lv2PluginData& plugin, const std::vector<Lv2Preset>& presets) {
@@ -67,18 +77,37 @@ std::string TtlWriter::quoted(const std::string& text) {
 
 std::string TtlWriter::pluginManifest(const Lv2PluginData& plugin) {
   std::ostringstream out;
-  out << kPrefixes;
+  out << prefixes(hasUi(plugin));
   out << iri(plugin.uri) << "\n";
   out << "    a lv2:Plugin , lv2:InstrumentPlugin ;\n";
   out << "    lv2:binary " << iri(plugin.binary) << " ;\n";
   out << "    rdfs:seeAlso " << iri(plugin.dataFile) << " .\n";
+  if (hasUi(plugin)) {
+    out << "\n" << iri(plugin.ui.uri) << "\n";
+    out << "    a ui:X11UI ;\n";
+    out << "    ui:binary " << iri(plugin.ui.binary) << " ;\n";
+    out << "    rdfs:seeAlso " << iri(plugin.ui.dataFile) << " .\n";
+  }
   presetEntries(out, plugin, plugin.presets);
+  return out.str();
+}
+
+std::string TtlWriter::uiData(const Lv2PluginData& plugin) {
+  std::ostringstream out;
+  out << prefixes(true);
+  out << iri(plugin.ui.uri) << "\n";
+  out << "    a ui:X11UI ;\n";
+  // An X11 child window of the host's, drawn and handling its input only
+  // inside the host's idle calls; always the editor's one size.
+  out << "    lv2:requiredFeature ui:parent , ui:idleInterface ;\n";
+  out << "    lv2:optionalFeature ui:resize , ui:noUserResize , ui:fixedSize ;\n";
+  out << "    lv2:extensionData ui:idleInterface .\n";
   return out.str();
 }
 
 std::string TtlWriter::presetManifest(const Lv2PluginData& plugin, const std::vector<Lv2Preset>& presets) {
   std::ostringstream out;
-  out << kPrefixes;
+  out << prefixes(false);
   std::ostringstream entries;
   presetEntries(entries, plugin, presets);
   // The first entry's leading blank line is not wanted after the prefixes.
@@ -88,7 +117,7 @@ std::string TtlWriter::presetManifest(const Lv2PluginData& plugin, const std::ve
 
 std::string TtlWriter::pluginData(const Lv2PluginData& plugin) {
   std::ostringstream out;
-  out << kPrefixes;
+  out << prefixes(hasUi(plugin));
   out << iri(plugin.uri) << "\n";
   // A plug-in is a project of its own, with a name and a maintainer.
   out << "    a lv2:Plugin , lv2:InstrumentPlugin , doap:Project ;\n";
@@ -99,6 +128,7 @@ std::string TtlWriter::pluginData(const Lv2PluginData& plugin) {
   out << "    lv2:requiredFeature urid:map ;\n";
   out << "    lv2:optionalFeature lv2:hardRTCapable , opts:options , bufsz:boundedBlockLength ;\n";
   out << "    opts:supportedOption bufsz:maxBlockLength , bufsz:nominalBlockLength ;\n";
+  if (hasUi(plugin)) out << "    ui:ui " << iri(plugin.ui.uri) << " ;\n";
   out << "    lv2:port [\n";
   out << "        a lv2:InputPort , atom:AtomPort ;\n";
   out << "        atom:bufferType atom:Sequence ;\n";
@@ -148,7 +178,7 @@ std::string TtlWriter::pluginData(const Lv2PluginData& plugin) {
 
 std::string TtlWriter::preset(const Lv2PluginData& plugin, const Lv2Preset& preset) {
   std::ostringstream out;
-  out << kPrefixes;
+  out << prefixes(false);
   out << iri(preset.uri) << "\n";
   out << "    a pset:Preset ;\n";
   out << "    lv2:appliesTo " << iri(plugin.uri) << " ;\n";

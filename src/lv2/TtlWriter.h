@@ -1,6 +1,6 @@
 // Writes the Turtle files of an LV2 bundle: the manifest, the plug-in's
 // description (ports, ranges 0 to 1, defaults, enumerations, required and
-// optional features) and one file per preset. Every value is written as
+// optional features), its UI's description and one file per preset. Every value is written as
 // the shortest decimal that reads back as the same 32-bit float.
 #pragma once
 
@@ -16,6 +16,9 @@ class TtlWriter {
   static std::string pluginManifest(const Lv2PluginData& plugin);
   /// The plug-in's data file.
   static std::string pluginData(const Lv2PluginData& plugin);
+  /// The data file of the plug-in's UI: its class, features and extension
+  /// data (the manifest names its binary).
+  static std::string uiData(const Lv2PluginData& plugin);
   /// One preset's file: its label and the value of every control port.
   static std::string preset(const Lv2PluginData& plugin, const Lv2Preset& preset);
   /// manifest.ttl of a bundle that holds presets only (for a plug-in

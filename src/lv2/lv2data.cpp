@@ -1,6 +1,6 @@
 // Writes the Turtle files of one plug-in's LV2 bundle from the instrument's
 // own tables; run by the build, never by hand:
-//   lv2data BUNDLE_DIR BINARY_NAME
+//   lv2data BUNDLE_DIR BINARY_NAME [UI_BINARY_NAME]
 #include <cstdio>
 #include <string>
 
@@ -8,14 +8,16 @@
 #include "TtlWriter.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s BUNDLE_DIR BINARY_NAME\n", argv[0]);
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: %s BUNDLE_DIR BINARY_NAME [UI_BINARY_NAME]\n", argv[0]);
     return 2;
   }
   const std::string bundle = argv[1];
-  const Lv2PluginData plugin = describePlugin(argv[2]);
+  const Lv2PluginData plugin = describePlugin(argv[2], argc == 4 ? argv[3] : "");
   bool written = TtlWriter::writeFile(bundle + "/manifest.ttl", TtlWriter::pluginManifest(plugin)) &&
                  TtlWriter::writeFile(bundle + "/" + plugin.dataFile, TtlWriter::pluginData(plugin));
+  if (!plugin.ui.dataFile.empty())
+    written = written && TtlWriter::writeFile(bundle + "/" + plugin.ui.dataFile, TtlWriter::uiData(plugin));
   for (const Lv2Preset& preset : plugin.presets)
     written = written && TtlWriter::writeFile(bundle + "/" + preset.fileName, TtlWriter::preset(plugin, preset));
   if (!written) {

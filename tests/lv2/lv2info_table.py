@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs lv2info for one LV2 plug-in and holds what it reads against a
-committed table: name, class, features, presets, and every port with index,
-symbol, name, kind, range, default, scale points and properties.
+committed table: name, class, features, presets, UIs (class and binary), and
+every port with index, symbol, name, kind, range, default, scale points and
+properties.
 
     lv2info_table.py --path DIR --expect FILE [--lv2info PROGRAM] [--write]
 
@@ -22,6 +23,7 @@ SHORT = {
     "http://lv2plug.in/ns/ext/urid#": "urid:",
     "http://lv2plug.in/ns/ext/options#": "opts:",
     "http://lv2plug.in/ns/ext/buf-size#": "bufsz:",
+    "http://lv2plug.in/ns/extensions/ui#": "ui:",
 }
 
 
@@ -38,8 +40,19 @@ def table_of(text, uri):
     ports = []
     port = None
     section = None
+    uis = []
     for raw in text.splitlines():
         line = raw.strip()
+        if section == "UIs" and port is None:
+            # Each UI: its URI, then its class, binary and bundle indented
+            # below it; the next top-level field ends the list.
+            key, _, value = line.partition(":")
+            if line.startswith("http"):
+                uis.append({"uri": line})
+                continue
+            if uis and key in ("Class", "Binary", "Bundle"):
+                uis[-1][key] = value.strip()
+                continue
         if raw.startswith("\tPort "):
             port = {"index": int(line[5:-1]), "types": [], "scale": [], "props": []}
             ports.append(port)
@@ -58,6 +71,8 @@ def table_of(text, uri):
                     lines.append(f"required {short(value)}")
                 elif key == "Optional Features" and value:
                     lines.append(f"optional {short(value)}")
+                elif key == "UIs":
+                    section = "UIs"
             elif line and section == "Required Features":
                 lines.append(f"required {short(line)}")
             elif line and section == "Optional Features":
@@ -85,9 +100,14 @@ def table_of(text, uri):
             port["scale"].append(line)
         elif section == "props":
             port["props"].append(short(line))
-    # lilv lists presets in no particular order.
-    presets = sorted(l for l in lines if l.startswith("preset "))
-    lines = [l for l in lines if not l.startswith("preset ")] + presets
+    # lilv lists features and presets in no particular order.
+    for kind in ("required ", "optional ", "preset "):
+        listed = sorted(l for l in lines if l.startswith(kind))
+        lines = [l for l in lines if not l.startswith(kind)] + listed
+    for ui in sorted(uis, key=lambda u: u["uri"]):
+        # The binary by file name: the bundle's folder is the machine's.
+        binary = os.path.basename(ui.get("Binary", "?"))
+        lines.append(f"ui {ui['uri']} {short(ui.get('Class', '?'))} binary={binary}")
     for p in ports:
         fields = [f"port {p['index']}", p.get("Symbol", "?"), f"\"{p.get('Name', '?')}\"",
                   ",".join(sorted(p["types"]))]
