@@ -9,10 +9,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +23,8 @@
 #include "DemoPattern.h"
 #include "FloatSpool.h"
 #include "GuardedRun.h"
+#include "KitExporter.h"
+#include "KitNames.h"
 #include "Lv2Instrument.h"
 #include "MidiSchedule.h"
 #include "NoteRenderer.h"
@@ -33,6 +38,9 @@ namespace {
 
 // The longest render --max-length allows (a day).
 constexpr double kLongestMaxLength = 86400.0;
+// A kit's samples: how long at most by default, and at the most.
+constexpr double kKitMaxLength = 10.0;
+constexpr double kLongestKitSample = 60.0;
 // Where --normalize puts the peak: just below full scale, with room for a
 // converter's overshoot between samples.
 constexpr double kDefaultNormalizeLevel = -0.3;
@@ -61,6 +69,11 @@ struct Options {
   std::string bitsText = "16";
   double gainDb = 0.0;
   std::optional<double> normalize;  // the peak level in dBFS
+  // --kit: the folder, the velocity layers.
+  std::string kit;
+  std::vector<int> layers = {32, 64, 96, 127};
+  // Options given on the command line (a kit has other defaults).
+  std::set<std::string> given;
 };
 
 const char* kUsage =
@@ -87,6 +100,12 @@ const char* kUsage =
     "  --max-length SECONDS refuse a render longer than this, tail included\n"
     "                       (default 3600, at most 86400)\n"
     "  --bits 16|24|32f     sample format (default 16)\n"
+    "  --kit DIR            export sample kits into DIR instead of a render: one\n"
+    "                       sample per note the plug-in answers and velocity layer,\n"
+    "                       as SFZ and Hydrogen kits (Brakkum2: a kit per program\n"
+    "                       unless --program); --bits 24 and --max-length 10 by\n"
+    "                       default (at most 60)\n"
+    "  --layers V1,V2,...   a kit's velocity layers (default 32,64,96,127)\n"
     "  --gain DB            change the level of the mix by DB decibels\n"
     "  --normalize [DBFS]   bring the mix's peak to DBFS (default -0.3); the\n"
     "                       render waits in a temporary file beside the output\n"
@@ -145,9 +164,9 @@ std::string parseOptions(int argc, char** argv, Options& options, bool& help) {
       options.normalize = level;
       continue;
     }
-    static const char* const withValue[] = {"--plugin",     "--midi",  "--out",        "--rate", "--block",
-                                            "--program",    "--chunk", "--save-chunk", "--set",  "--tail",
-                                            "--max-length", "--bits",  "--preset",     "--gain"};
+    static const char* const withValue[] = {"--plugin", "--midi",       "--out", "--rate",  "--block",      "--program",
+                                            "--chunk",  "--save-chunk", "--set", "--tail",  "--max-length", "--bits",
+                                            "--preset", "--gain",       "--kit", "--layers"};
     if (std::find_if(std::begin(withValue), std::end(withValue), [&](const char* n) { return name == n; }) ==
         std::end(withValue)) {
       return "unknown option " + name;
@@ -156,6 +175,7 @@ std::string parseOptions(int argc, char** argv, Options& options, bool& help) {
       if (i + 1 >= argc) return name + " needs a value";
       value = argv[++i];
     }
+    options.given.insert(name);
     if (name == "--plugin") {
       options.plugin = value;
     } else if (name == "--midi") {
@@ -203,6 +223,22 @@ std::string parseOptions(int argc, char** argv, Options& options, bool& help) {
       if (!parseDouble(value, 1.0, kLongestMaxLength, options.maxLength)) {
         return "--max-length must be a number of seconds from 1 to 86400";
       }
+    } else if (name == "--kit") {
+      if (value.empty()) return "--kit needs a folder";
+      options.kit = value;
+    } else if (name == "--layers") {
+      options.layers.clear();
+      for (size_t start = 0; start <= value.size();) {
+        const size_t comma = std::min(value.find(',', start), value.size());
+        int velocity = 0;
+        if (!parseInt(value.substr(start, comma - start), 1, 127, velocity)) {
+          return "--layers needs velocities from 1 to 127 with commas between, e.g. 1,64,127 (got \"" + value + "\")";
+        }
+        options.layers.push_back(velocity);
+        start = comma + 1;
+      }
+      std::sort(options.layers.begin(), options.layers.end());
+      options.layers.erase(std::unique(options.layers.begin(), options.layers.end()), options.layers.end());
     } else if (name == "--gain") {
       if (!parseDouble(value, -120.0, 60.0, options.gainDb))
         return "--gain must be a number of decibels from -120 to 60";
@@ -221,6 +257,22 @@ std::string parseOptions(int argc, char** argv, Options& options, bool& help) {
   }
   if (options.plugin.empty()) return "--plugin is required";
   if (options.normalize && options.gainDb != 0.0) return "--gain and --normalize set the level both; give one";
+  if (options.kit.empty()) {
+    if (options.given.count("--layers")) return "--layers belongs to --kit";
+    return {};
+  }
+  for (const char* other : {"--midi", "--out", "--tail"}) {
+    if (options.given.count(other)) return std::string(other) + " has no meaning with --kit (it renders single notes)";
+  }
+  if (!options.given.count("--bits")) {
+    options.format = WavWriter::SampleFormat::pcm24;
+    options.bitsText = "24";
+  }
+  if (!options.given.count("--max-length")) {
+    options.maxLength = kKitMaxLength;
+  } else if (options.maxLength > kLongestKitSample) {
+    return "--max-length for a kit is at most 60 s (a sample is held in memory)";
+  }
   return {};
 }
 
@@ -403,23 +455,6 @@ class Lv2Notes : public NoteRenderer {
   std::unique_ptr<Lv2Instrument> plugin;
 };
 
-// "36, 38, 40 to 45": note numbers in order, runs of three or more joined.
-std::string noteList(const std::vector<int>& notes) {
-  std::string text;
-  for (size_t i = 0; i < notes.size();) {
-    size_t j = i;
-    while (j + 1 < notes.size() && notes[j + 1] == notes[j] + 1) ++j;
-    if (!text.empty()) text += ", ";
-    if (j >= i + 2) {
-      text += std::to_string(notes[i]) + " to " + std::to_string(notes[j]);
-    } else {
-      for (size_t k = i; k <= j; ++k) text += (k > i ? ", " : "") + std::to_string(notes[k]);
-    }
-    i = j + 1;
-  }
-  return text;
-}
-
 // A render that came out silent: which notes the music plays, which the
 // plug-in answers (each note tried alone in a fresh instance).
 void warnSilent(const Options& options, bool lv2, const MidiSchedule& schedule, double peak) {
@@ -448,9 +483,9 @@ void warnSilent(const Options& options, bool lv2, const MidiSchedule& schedule, 
   if (played.empty()) {
     why = source + " plays no notes";
   } else if (probed && heard.empty()) {
-    why = "no note " + source + " plays starts a voice (it plays " + noteList(played) + ")";
+    why = "no note " + source + " plays starts a voice (it plays " + KitNames::noteList(played) + ")";
   } else if (probed) {
-    why = "though " + source + " plays notes that start voices (" + noteList(heard) + ")";
+    why = "though " + source + " plays notes that start voices (" + KitNames::noteList(heard) + ")";
   }
   std::string answers;
   if (!probed) {
@@ -458,10 +493,100 @@ void warnSilent(const Options& options, bool lv2, const MidiSchedule& schedule, 
   } else if (answered.empty()) {
     answers = "the plug-in answers no note (each of 0 to 127 tried alone at velocity 127)";
   } else {
-    answers = "the plug-in answers notes " + noteList(answered);
+    answers = "the plug-in answers notes " + KitNames::noteList(answered);
   }
   std::fprintf(stderr, "drumrender: warning: %s is silent (peak %s)%s%s; %s\n", options.out.c_str(),
                decibels(peak).c_str(), why.empty() ? "" : ": ", why.c_str(), answers.c_str());
+}
+
+// The settings a kit was made with, a line each.
+std::string settingsText(const Options& options) {
+  std::string text;
+  const auto line = [&](const std::string& entry) { text += (text.empty() ? "" : "\n") + entry; };
+  if (options.program) line("--program " + std::to_string(*options.program));
+  if (!options.chunk.empty()) line("--chunk " + options.chunk);
+  if (!options.preset.empty()) line("--preset " + options.preset);
+  for (const Setting& setting : options.settings) {
+    // The shortest text that reads back as the same float.
+    char value[32];
+    for (int digits = 1; digits <= 9; ++digits) {
+      std::snprintf(value, sizeof(value), "%.*g", digits, setting.value);
+      if (std::strtof(value, nullptr) == setting.value) break;
+    }
+    line("--set " + (setting.symbol.empty() ? std::to_string(setting.index) : setting.symbol) + "=" + value);
+  }
+  char level[48];
+  if (options.gainDb != 0.0) {
+    std::snprintf(level, sizeof(level), "--gain %g", options.gainDb);
+    line(level);
+  }
+  if (options.normalize) {
+    std::snprintf(level, sizeof(level), "--normalize %g", *options.normalize);
+    line(level);
+  }
+  return text;
+}
+
+// The time stamp of the kits' archive entries: SOURCE_DATE_EPOCH when set,
+// so that an export can be made again byte for byte; else now.
+int64_t archiveTime() {
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
+    char* end = nullptr;
+    const long long value = std::strtoll(epoch, &end, 10);
+    if (*epoch != 0 && *end == 0 && value >= 0) return value;
+  }
+  return static_cast<int64_t>(std::time(nullptr));
+}
+
+// drumrender --kit DIR: the plug-in's identity and programs from one
+// instance, then the kits from fresh ones.
+int exportKits(const Options& options) {
+  KitExporter::Settings settings;
+  settings.folder = options.kit;
+  settings.details = settingsText(options);
+  settings.velocities = options.layers;
+  settings.maxFrames = static_cast<int64_t>(std::floor(options.maxLength * options.rate));
+  settings.format = options.format;
+  settings.formatText = options.format == WavWriter::SampleFormat::float32 ? "32-bit float" : options.bitsText + "-bit";
+  settings.gainDb = options.gainDb;
+  settings.normalize = options.normalize;
+  settings.archiveTime = archiveTime();
+
+  std::vector<KitExporter::Program> programs;
+  std::unique_ptr<NoteRenderer> notes;
+  std::string error;
+  if (Lv2Instrument::namesLv2(options.plugin)) {
+    Lv2Instrument plugin;
+    if (!setUpLv2(options, plugin, error)) return fail(error);
+    settings.baseName = plugin.name();
+    settings.source = plugin.name() + " (" + plugin.uri() + ")";
+    programs.push_back({});
+    notes = std::make_unique<Lv2Notes>(options);
+  } else {
+    PluginHost host;
+    if (!setUpVst(options, host, true, error)) return fail(error);
+    const AEffect& effect = *host.effect();
+    char id[16];
+    std::snprintf(id, sizeof(id), "0x%08X", static_cast<uint32_t>(effect.uniqueID));
+    const std::string name = KitNames::printable(host.effectName());
+    const std::string vendor = KitNames::printable(host.vendorString());
+    settings.baseName = std::filesystem::path(options.plugin).stem().string();
+    settings.source = (name.empty() ? settings.baseName : name) + (vendor.empty() ? "" : " by " + vendor) +
+                      " (unique ID " + id + "), " + options.plugin;
+    const auto current = static_cast<int>(host.program());
+    if (options.program || effect.numPrograms <= 1) {
+      programs.push_back({options.program ? current : -1, host.programName()});
+    } else {
+      for (int program = 0; program < effect.numPrograms; ++program) {
+        programs.push_back({program, host.programNameIndexed(program)});
+      }
+    }
+    host.mainsChanged(false);
+    host.close();
+    notes = std::make_unique<VstNotes>(options);
+  }
+  KitExporter exporter(*notes, settings);
+  return exporter.run(programs);
 }
 
 // The level of what is written: peak, sum of squares, clipped samples.
@@ -501,6 +626,7 @@ int run(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  if (!options.kit.empty()) return exportKits(options);
 
   // A VST 2.4 library through the harness, or an LV2 plug-in through lilv.
   const bool lv2 = Lv2Instrument::namesLv2(options.plugin);

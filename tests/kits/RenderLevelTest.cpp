@@ -241,21 +241,21 @@ TEST_F(RenderLevelTest, TheProgressBarIsDrawnOnATerminalOnly) {
 
   // The same on a pseudo-terminal.
   std::ofstream(path("on_terminal.py")) << "import os, pty, sys\n"
-                                   "pid, fd = pty.fork()\n"
-                                   "if pid == 0:\n"
-                                   "    os.execv(sys.argv[1], sys.argv[1:])\n"
-                                   "out = b''\n"
-                                   "while True:\n"
-                                   "    try:\n"
-                                   "        data = os.read(fd, 4096)\n"
-                                   "    except OSError:\n"
-                                   "        break\n"
-                                   "    if not data:\n"
-                                   "        break\n"
-                                   "    out += data\n"
-                                   "_, status = os.waitpid(pid, 0)\n"
-                                   "sys.stdout.buffer.write(out)\n"
-                                   "sys.exit(os.WEXITSTATUS(status))\n";
+                                           "pid, fd = pty.fork()\n"
+                                           "if pid == 0:\n"
+                                           "    os.execv(sys.argv[1], sys.argv[1:])\n"
+                                           "out = b''\n"
+                                           "while True:\n"
+                                           "    try:\n"
+                                           "        data = os.read(fd, 4096)\n"
+                                           "    except OSError:\n"
+                                           "        break\n"
+                                           "    if not data:\n"
+                                           "        break\n"
+                                           "    out += data\n"
+                                           "_, status = os.waitpid(pid, 0)\n"
+                                           "sys.stdout.buffer.write(out)\n"
+                                           "sys.exit(os.WEXITSTATUS(status))\n";
   std::vector<std::string> terminal = {path("on_terminal.py"), DRUMRENDER_PATH};
   terminal.insert(terminal.end(), args.begin(), args.end());
   const RunResult drawn = plugin_test::runTool(PYTHON3_PATH, terminal, dir);

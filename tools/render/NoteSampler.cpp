@@ -55,11 +55,18 @@ bool NoteSampler::sample(int program, int note, int velocity, int64_t maxFrames,
   std::vector<MidiMessage> events;
   int64_t lastAudible = -1;
   int64_t position = 0;
-  while (position < maxFrames && position - (lastAudible + 1) < quietFrames) {
+  bool quiet = false;
+  while (position < maxFrames && !quiet) {
     const auto frames = static_cast<int32_t>(std::min<int64_t>(block, maxFrames - position));
     eventsOf(note, velocity, noteOff, position, frames, events);
     renderer.render(events, left.data(), right.data(), frames);
     for (int32_t i = 0; i < frames; ++i) {
+      // The end: quiet long enough. Whatever comes after does not count,
+      // whatever the block size.
+      if (position + i - (lastAudible + 1) >= quietFrames) {
+        quiet = true;
+        break;
+      }
       float l = left[static_cast<size_t>(i)];
       float r = right[static_cast<size_t>(i)];
       if (!std::isfinite(l)) {
@@ -79,7 +86,7 @@ bool NoteSampler::sample(int program, int note, int velocity, int64_t maxFrames,
     position += frames;
   }
   renderer.endInstance();
-  out.cut = position >= maxFrames && position - (lastAudible + 1) < quietFrames;
+  out.cut = !quiet && position - (lastAudible + 1) < quietFrames;
   out.frames.resize(static_cast<size_t>(2 * (lastAudible + 1)));
   return true;
 }

@@ -1,0 +1,230 @@
+#include "KitExporter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <set>
+
+#include "GuardedRun.h"
+#include "KitNames.h"
+#include "KitWriter.h"
+#include "NoteRenderer.h"
+#include "NoteSampler.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void warn(const std::string& message) {
+  std::fprintf(stderr, "drumrender: warning: %s\n", message.c_str());
+}
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "drumrender: %s\n", message.c_str());
+  return 1;
+}
+
+std::string seconds(double value) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.2f s", value);
+  return text;
+}
+
+std::string describeProgram(const KitExporter::Program& program) {
+  if (program.index < 0) return program.name.empty() ? std::string() : "program \"" + program.name + "\"";
+  return "program " + std::to_string(program.index) + " \"" + KitNames::printable(program.name) + "\"";
+}
+
+}  // namespace
+
+bool KitExporter::prepareFolder(const std::string& folder, std::string& error) {
+  std::error_code code;
+  fs::create_directories(folder, code);
+  if (code || !fs::is_directory(folder, code)) {
+    error = folder + ": cannot make the folder (" + (code ? code.message() : std::string("not a folder")) + ")";
+    return false;
+  }
+  // Samples of an earlier export of the same kit go: only files this
+  // export writes, so that nothing else in the folder is touched.
+  static const std::regex ours("n[0-9]{3}-v[0-9]{3}\\.wav|drumkit\\.xml");
+  for (const auto& entry : fs::directory_iterator(folder, code)) {
+    if (entry.is_regular_file() && std::regex_match(entry.path().filename().string(), ours)) {
+      fs::remove(entry.path(), code);
+    }
+  }
+  return true;
+}
+
+int KitExporter::exportKit(const Program& program, const std::string& kitName, Written& written) {
+  NoteSampler sampler(renderer);
+  std::string error;
+  std::vector<int> notes;
+  if (!sampler.answeredNotes(program.index, notes, error)) return fail(error);
+  if (notes.empty()) {
+    warn(kitName + ": the plug-in answers no note (each of 0 to 127 tried alone at velocity 127); no kit written");
+    return -1;
+  }
+  const std::vector<KitWriter::Layer> layers = KitWriter::layersFor(settings.velocities);
+  const int rate = renderer.sampleRate();
+
+  // The gain: asked for, or the one that brings the loudest sample of the
+  // kit to the level asked for (a first pass over every sample).
+  double gain = std::pow(10.0, settings.gainDb / 20.0);
+  NoteSampler::Sample sample;
+  if (settings.normalize) {
+    float loudest = 0.0f;
+    for (const int note : notes) {
+      for (const KitWriter::Layer& layer : layers) {
+        if (!sampler.sample(program.index, note, layer.velocity, settings.maxFrames, sample, error)) return fail(error);
+        loudest = std::max(loudest, sample.peak);
+      }
+    }
+    gain = loudest > 0.0f ? std::pow(10.0, *settings.normalize / 20.0) / loudest : 1.0;
+  }
+  const auto factor = static_cast<float>(gain);
+
+  const fs::path samples = fs::path(settings.folder) / kitName;
+  const fs::path hydrogen = fs::path(settings.folder) / "hydrogen" / kitName;
+  if (!prepareFolder(samples.string(), error) || !prepareFolder(hydrogen.string(), error)) return fail(error);
+
+  KitWriter::Kit kit;
+  kit.name = kitName;
+  kit.source = settings.source;
+  if (!describeProgram(program).empty()) kit.source += ", " + describeProgram(program);
+  kit.details = settings.details;
+  const bool pcm = settings.format != WavWriter::SampleFormat::float32;
+  int64_t clipped = 0;
+  float peak = 0.0f;
+  int64_t longest = 0;
+  for (const int note : notes) {
+    KitWriter::Instrument instrument;
+    instrument.note = note;
+    instrument.name = KitNames::instrument(note);
+    for (KitWriter::Layer layer : layers) {
+      const std::string what =
+          kitName + ": note " + std::to_string(note) + " at velocity " + std::to_string(layer.velocity);
+      if (!sampler.sample(program.index, note, layer.velocity, settings.maxFrames, sample, error)) return fail(error);
+      if (sample.nonFinite > 0) {
+        return fail(what + ": the plug-in output " + std::to_string(sample.nonFinite) +
+                    " non-finite samples (NaN or infinite)");
+      }
+      if (sample.frames.empty()) {
+        warn(what + " stays below -90 dBFS: no sample");
+        continue;
+      }
+      if (sample.cut) {
+        warn(what + " still sounds after " + seconds(static_cast<double>(settings.maxFrames) / rate) +
+             " (--max-length): cut there");
+      }
+      if (factor != 1.0f) {
+        for (float& value : sample.frames) value *= factor;
+      }
+      for (const float value : sample.frames) {
+        clipped += std::fabs(value) > 1.0f;
+        peak = std::max(peak, std::fabs(value));
+      }
+      longest = std::max(longest, sample.frameCount());
+
+      layer.file = KitNames::sampleFile(note, layer.velocity);
+      const std::string path = (samples / layer.file).string();
+      WavWriter writer;
+      if (!writer.open(path, rate, 2, settings.format, sample.frameCount())) return fail(writer.error());
+      GuardedRun::removeOnFailure(path);
+      if (!writer.write(sample.frames.data(), sample.frameCount()) || !writer.close()) {
+        fs::remove(path);
+        return fail(writer.error());
+      }
+      GuardedRun::removeOnFailure("");
+      std::error_code code;
+      fs::copy_file(path, hydrogen / layer.file, fs::copy_options::overwrite_existing, code);
+      if (code) return fail((hydrogen / layer.file).string() + ": cannot write (" + code.message() + ")");
+      instrument.layers.push_back(layer);
+      ++written.samples;
+    }
+    if (!instrument.layers.empty()) {
+      kit.instruments.push_back(instrument);
+      written.notes.push_back(note);
+    }
+  }
+  if (kit.instruments.empty()) {
+    warn(kitName + ": no sample rose above -90 dBFS; no kit written");
+    return -1;
+  }
+
+  const std::string archive = (fs::path(settings.folder) / (kitName + ".h2drumkit")).string();
+  if (!KitWriter::writeSfz(settings.folder, kit, error) || !KitWriter::writeHydrogen(hydrogen.string(), kit, error) ||
+      !KitWriter::writeArchive(hydrogen.string(), archive, kit, settings.archiveTime, error)) {
+    return fail(error);
+  }
+  written.name = kitName;
+  written.program = describeProgram(program);
+
+  char level[160];
+  std::snprintf(level, sizeof(level), "longest %s, peak %+.1f dBFS",
+                seconds(static_cast<double>(longest) / rate).c_str(),
+                peak > 0.0f ? 20.0 * std::log10(peak) : -INFINITY);
+  std::string gainText;
+  if (settings.normalize || settings.gainDb != 0.0) {
+    char text[64];
+    std::snprintf(text, sizeof(text), ", gain %+.1f dB", 20.0 * std::log10(gain));
+    gainText = text;
+  }
+  std::printf("%s: %zu samples of notes %s, %zu velocity layers, %s%s\n", kitName.c_str(), written.samples,
+              KitNames::noteList(written.notes).c_str(), layers.size(), level, gainText.c_str());
+  std::printf("  %s, %s/, %s\n", (fs::path(settings.folder) / (kitName + ".sfz")).c_str(), hydrogen.c_str(),
+              archive.c_str());
+  std::fflush(stdout);
+  if (clipped > 0 && pcm) {
+    warn(kitName + ": " + std::to_string(clipped) +
+         " sample values clipped at full scale; --normalize brings the loudest sample to -0.3 dBFS");
+  }
+  return 0;
+}
+
+int KitExporter::run(const std::vector<Program>& programs) {
+  std::string error;
+  if (!prepareFolder(settings.folder, error)) return fail(error);
+  std::set<std::string> taken = {"hydrogen", "readme.txt"};
+  std::vector<Written> kits;
+  for (const Program& program : programs) {
+    const std::string base = program.name.empty() ? settings.baseName : settings.baseName + " " + program.name;
+    const std::string kitName = KitNames::unique(KitNames::safe(base), taken);
+    Written written;
+    const int status = exportKit(program, kitName, written);
+    if (status > 0) return status;
+    if (status == 0) kits.push_back(written);
+  }
+  if (kits.empty()) return fail(settings.source + ": no kit written: no note sounds");
+
+  std::string readme = "Sample kits rendered by drumrender (drumrender --kit).\n\n";
+  readme += "From:      " + KitNames::printable(settings.source) + "\n";
+  readme += "Settings:";
+  if (settings.details.empty()) readme += "  none: the plug-in as a new instance starts";
+  readme += "\n";
+  for (size_t start = 0; start < settings.details.size();) {
+    const size_t end = std::min(settings.details.find('\n', start), settings.details.size());
+    readme += "  " + KitNames::printable(settings.details.substr(start, end - start)) + "\n";
+    start = end + 1;
+  }
+  readme += "\n";
+  std::string velocities;
+  for (const int velocity : settings.velocities)
+    velocities += (velocities.empty() ? "" : ", ") + std::to_string(velocity);
+  readme += "Each sample is one note the plug-in answers at one velocity (layers " + velocities +
+            "),\nrendered alone in a fresh instance from its note-on until the sound has stayed\nbelow -90 dBFS for "
+            "50 ms (at most " +
+            seconds(static_cast<double>(settings.maxFrames) / renderer.sampleRate()) +
+            "), its quiet end trimmed: " + std::to_string(renderer.sampleRate()) + " Hz, " + settings.formatText +
+            " stereo WAV.\n\n";
+  for (const Written& kit : kits) {
+    readme += kit.name + (kit.program.empty() ? std::string() : ": " + kit.program) + ", notes " +
+              KitNames::noteList(kit.notes) + ", " + std::to_string(kit.samples) + " samples\n";
+    readme += "  " + kit.name + ".sfz: for SFZ samplers, the samples in " + kit.name + "/\n";
+    readme += "  hydrogen/" + kit.name + "/: a Hydrogen drumkit (drumkit.xml and the samples)\n";
+    readme += "  " + kit.name + ".h2drumkit: the same for Hydrogen's drumkit installer\n";
+  }
+  if (!KitWriter::writeText((fs::path(settings.folder) / "README.txt").string(), readme, error)) return fail(error);
+  return 0;
+}
