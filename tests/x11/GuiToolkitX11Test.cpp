@@ -9,6 +9,7 @@
 // After GoogleTest: Xlib defines None, Bool and Status as macros.
 #include <X11/Xlib.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
