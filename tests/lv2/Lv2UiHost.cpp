@@ -1,11 +1,8 @@
 #include "Lv2UiHost.h"
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <dlfcn.h>
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -19,13 +16,6 @@ constexpr int kTops[2] = {300, 950};
 constexpr int kParentWidth = 420;
 constexpr int kParentHeight = 600;
 
-uint32_t component(unsigned long pixel, unsigned long mask) {
-  if (!mask) return 0;
-  const unsigned long value = (pixel & mask) >> std::countr_zero(mask);
-  const int bits = std::popcount(mask);
-  return static_cast<uint32_t>(bits >= 8 ? value >> (bits - 8) : value * 255 / ((1ul << bits) - 1));
-}
-
 }  // namespace
 
 Lv2UiHost::Lv2UiHost(const std::string& path, int place) {
@@ -38,22 +28,17 @@ Lv2UiHost::Lv2UiHost(const std::string& path, int place) {
   }
   descriptorFunction = reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(library, "lv2ui_descriptor"));
   if (!descriptorFunction) loadError = "no lv2ui_descriptor in " + path;
-  display = XOpenDisplay(nullptr);
-  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-  if (!display || !XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
+  Display* display = probe.connection();
+  if (!display) {
     loadError = "no display with XTest";
-    if (display) XCloseDisplay(display);
-    display = nullptr;
     return;
   }
-  screenX = kLeft;
-  screenY = kTops[place % 2];
   // A top-level window left to no window manager, so it sits exactly where
   // it is put.
   XSetWindowAttributes attributes = {};
   attributes.override_redirect = True;
   attributes.background_pixel = WhitePixel(display, DefaultScreen(display));
-  parent = XCreateWindow(display, DefaultRootWindow(display), screenX, screenY, kParentWidth, kParentHeight, 0,
+  parent = XCreateWindow(display, DefaultRootWindow(display), kLeft, kTops[place % 2], kParentWidth, kParentHeight, 0,
                          CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
   XMapRaised(display, parent);
   XSync(display, False);
@@ -63,10 +48,8 @@ Lv2UiHost::Lv2UiHost(const std::string& path, int place) {
 
 Lv2UiHost::~Lv2UiHost() {
   cleanup();
-  if (display) {
-    if (parent) XDestroyWindow(display, parent);
-    XCloseDisplay(display);
-  }
+  if (parent) XDestroyWindow(probe.connection(), parent);
+  probe.settle();
   if (library) dlclose(library);
 }
 
@@ -77,7 +60,7 @@ const LV2UI_Descriptor* Lv2UiHost::descriptor(uint32_t index) const {
 bool Lv2UiHost::instantiate(const char* pluginUri, const Features& features) {
   cleanup();
   ui = descriptor(0);
-  if (!ui || !display) return false;
+  if (!ui || !parent) return false;
   const unsigned long parentId = features.parentWindow ? features.parentWindow : parent;
   LV2_Feature parentFeature = {LV2_UI__parent, reinterpret_cast<void*>(static_cast<uintptr_t>(parentId))};
   LV2_Feature idleFeature = {LV2_UI__idleInterface, nullptr};
@@ -92,7 +75,7 @@ bool Lv2UiHost::instantiate(const char* pluginUri, const Features& features) {
   LV2UI_Widget widget = nullptr;
   handle = ui->instantiate(ui, pluginUri, bundlePath.c_str(), writeFunction, this, &widget, list.data());
   widgetWindow = handle ? static_cast<unsigned long>(reinterpret_cast<uintptr_t>(widget)) : 0;
-  XSync(display, False);
+  probe.settle();
   return handle != nullptr;
 }
 
@@ -101,25 +84,17 @@ void Lv2UiHost::cleanup() {
   ui->cleanup(handle);
   handle = nullptr;
   widgetWindow = 0;
-  if (display) XSync(display, False);
+  probe.settle();
 }
 
 std::vector<unsigned long> Lv2UiHost::children() const {
-  std::vector<unsigned long> found;
-  if (!display || !parent) return found;
-  Window root = 0, parentOfParent = 0;
-  Window* list = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(display, parent, &root, &parentOfParent, &list, &count)) return found;
-  found.assign(list, list + count);
-  if (list) XFree(list);
-  return found;
+  return probe.childrenOf(parent);
 }
 
 Lv2UiHost::Geometry Lv2UiHost::geometry(unsigned long window) const {
   Geometry found;
   XWindowAttributes attributes;
-  if (!display || !window || !XGetWindowAttributes(display, window, &attributes)) return found;
+  if (!window || !probe.connection() || !XGetWindowAttributes(probe.connection(), window, &attributes)) return found;
   found.exists = true;
   found.x = attributes.x;
   found.y = attributes.y;
@@ -130,9 +105,9 @@ Lv2UiHost::Geometry Lv2UiHost::geometry(unsigned long window) const {
 }
 
 void Lv2UiHost::destroyParent() {
-  if (!display || !parent) return;
-  XDestroyWindow(display, parent);
-  XSync(display, False);
+  if (!parent) return;
+  XDestroyWindow(probe.connection(), parent);
+  probe.settle();
   parent = 0;
 }
 
@@ -149,80 +124,37 @@ const LV2UI_Idle_Interface* Lv2UiHost::idleInterface() const {
   return static_cast<const LV2UI_Idle_Interface*>(ui->extension_data(LV2_UI__idleInterface));
 }
 
-void Lv2UiHost::settle() {
-  // Two round trips: events the server made while handling our requests
-  // have gone out to every client before the second reply comes back.
-  XSync(display, False);
-  XSync(display, False);
-}
-
 int Lv2UiHost::idle() {
   const LV2UI_Idle_Interface* interface = idleInterface();
   if (!handle || !interface) return -1;
-  if (display) settle();
+  probe.settle();
   return interface->idle(handle);
 }
 
-void Lv2UiHost::moveTo(int x, int y) {
-  if (pointerKnown && pointerX == x && pointerY == y) return;
-  XTestFakeMotionEvent(display, DefaultScreen(display), screenX + x, screenY + y, CurrentTime);
-  pointerKnown = true;
-  pointerX = x;
-  pointerY = y;
-}
-
+// The parent and the UI's window share their origin: positions go through
+// the parent, which outlives the UI's window.
 void Lv2UiHost::move(int x, int y) {
-  if (!display) return;
-  moveTo(x, y);
+  probe.move(parent, x, y);
   idle();
 }
 
 void Lv2UiHost::press(int x, int y) {
-  if (!display) return;
-  moveTo(x, y);
-  XTestFakeButtonEvent(display, Button1, True, CurrentTime);
+  probe.press(parent, x, y);
   idle();
 }
 
 void Lv2UiHost::release(int x, int y) {
-  if (!display) return;
-  moveTo(x, y);
-  XTestFakeButtonEvent(display, Button1, False, CurrentTime);
+  probe.release(parent, x, y);
   idle();
 }
 
 void Lv2UiHost::wheel(int x, int y, int notches) {
-  if (!display) return;
-  moveTo(x, y);
-  const unsigned button = notches > 0 ? Button4 : Button5;
-  for (int i = 0; i < (notches > 0 ? notches : -notches); ++i) {
-    XTestFakeButtonEvent(display, button, True, CurrentTime);
-    XTestFakeButtonEvent(display, button, False, CurrentTime);
-  }
+  probe.wheel(parent, x, y, notches);
   idle();
 }
 
 X11EditorHost::Pixels Lv2UiHost::pixels() const {
-  X11EditorHost::Pixels shown;
-  if (!display || !widgetWindow) return shown;
-  XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, widgetWindow, &attributes)) return shown;
-  XImage* image = XGetImage(display, widgetWindow, 0, 0, static_cast<unsigned>(attributes.width),
-                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-  if (!image) return shown;
-  const Visual* visual = attributes.visual;
-  shown.width = attributes.width;
-  shown.height = attributes.height;
-  shown.rgb.resize(static_cast<size_t>(shown.width) * static_cast<size_t>(shown.height));
-  for (int y = 0; y < shown.height; ++y)
-    for (int x = 0; x < shown.width; ++x) {
-      const unsigned long value = XGetPixel(image, x, y);
-      shown.rgb[static_cast<size_t>(y) * static_cast<size_t>(shown.width) + static_cast<size_t>(x)] =
-          component(value, visual->red_mask) << 16 | component(value, visual->green_mask) << 8 |
-          component(value, visual->blue_mask);
-    }
-  XDestroyImage(image);
-  return shown;
+  return probe.pixels(widgetWindow);
 }
 
 std::vector<Lv2UiHost::Write> Lv2UiHost::takeWrites() {

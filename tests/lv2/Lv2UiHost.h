@@ -18,6 +18,7 @@
 
 #include "UridMap.h"
 #include "X11EditorHost.h"
+#include "X11WindowProbe.h"
 
 struct _XDisplay;
 
@@ -49,9 +50,8 @@ class Lv2UiHost {
   Lv2UiHost(const Lv2UiHost&) = delete;
   Lv2UiHost& operator=(const Lv2UiHost&) = delete;
 
-  bool ready() const { return display && descriptorFunction; }
+  bool ready() const { return parent && descriptorFunction; }
   std::string error() const { return loadError; }
-  _XDisplay* connection() const { return display; }
   // lv2ui_descriptor(index).
   const LV2UI_Descriptor* descriptor(uint32_t index = 0) const;
 
@@ -111,17 +111,13 @@ class Lv2UiHost {
   static void writeFunction(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol,
                             const void* buffer);
   static int resizeFunction(LV2UI_Feature_Handle handle, int width, int height);
-  void settle();
-  void moveTo(int x, int y);
 
   void* library = nullptr;
   LV2UI_DescriptorFunction descriptorFunction = nullptr;
   std::string bundlePath;
   std::string loadError;
-  _XDisplay* display = nullptr;
+  X11WindowProbe probe;
   unsigned long parent = 0;
-  int screenX = 0;
-  int screenY = 0;
   const LV2UI_Descriptor* ui = nullptr;
   LV2UI_Handle handle = nullptr;
   unsigned long widgetWindow = 0;
@@ -130,7 +126,4 @@ class Lv2UiHost {
   int resizeWidth = 0;
   int resizeHeight = 0;
   std::vector<Write> writes;
-  bool pointerKnown = false;
-  int pointerX = 0;
-  int pointerY = 0;
 };
