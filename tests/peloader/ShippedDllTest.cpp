@@ -194,8 +194,8 @@ TEST_P(ShippedDllTest, ReportsTheIdentityOfItsTwin) {
   EXPECT_EQ(r.numParams, t.numParams);
   EXPECT_EQ(r.numInputs, t.numInputs);
   EXPECT_EQ(r.numOutputs, t.numOutputs);
-  // The Linux twin is built without an editor; everything else in the flags agrees.
-  EXPECT_EQ(r.flags & ~effFlagsHasEditor, t.flags & ~effFlagsHasEditor);
+  // Both builds have their editor: the flags agree bit for bit.
+  EXPECT_EQ(r.flags, t.flags);
   EXPECT_EQ(r.uniqueID, t.uniqueID);
   EXPECT_EQ(r.version, t.version);
   EXPECT_EQ(r.initialDelay, t.initialDelay);
