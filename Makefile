@@ -7,6 +7,7 @@
 #                      $(BUILD)/fuzz-work/<fuzzer>/corpus, crashes in .../artifacts)
 #   make demo          the main job: render the demo pattern through the plug-ins
 #   make bench         benchmarks of the native build (not part of make test)
+#   make package       release archives of dist/ into dist/packages/ (one per platform)
 BUILD ?= build
 DIST ?= dist
 JOBS ?= $(shell nproc)
@@ -29,7 +30,7 @@ CMAKE_CHECKING = -DCMAKE_BUILD_TYPE=RelWithDebInfo -Wno-dev -DDRUMS_DIST_ROOT=$(
 ASAN_EXCLUDE = Valgrind|^daw\.|^cross\.
 FUZZ_TIME ?= 60
 
-.PHONY: all dist test test-daw test-checking fuzz demo bench setup linux-x86_64 linux-x86 windows-x86 windows-x64 \
+.PHONY: all dist package test test-daw test-checking fuzz demo bench setup linux-x86_64 linux-x86 windows-x86 windows-x64 \
   linux-x86_64-asan linux-x86_64-tsan linux-x86_64-fuzz clean
 
 all: dist
@@ -39,6 +40,11 @@ setup:
 
 dist: setup
 	@$(MAKE) --no-print-directory linux-x86_64 windows-x86 windows-x64 linux-x86
+
+# One archive per platform, named with `git describe`; the same commit gives
+# the same bytes (scripts/package.sh).
+package: dist
+	scripts/package.sh $(DIST) $(DIST)/packages
 
 linux-x86_64:
 	@cmake -S . -B $(BUILD)/linux-x86_64 $(CMAKE_COMMON) -DDIST_DIR=$(ROOT)/$(DIST)/linux-x86_64 >/dev/null
