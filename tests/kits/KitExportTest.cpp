@@ -541,6 +541,26 @@ TEST_F(KitExportTest, HydrogenPlaysASongOnTheKit) {
   }
 }
 
+#ifdef BRAKKUM2_LV2
+TEST_F(KitExportTest, TheLv2EditionGivesTheSameKit) {
+  // One kit of the LV2 plug-in's state (the "Soft" values it starts with),
+  // sample for sample the VST 2.4 build's kit of program 0.
+  ASSERT_EQ(exportKit(BRAKKUM2_PATH, {"--program", "0", "--layers", "50,127"}).exitCode, 0);
+  fs::rename(kitFolder(), dir / "vst");
+  const RunResult lv2 = exportKit(BRAKKUM2_LV2, {"--layers", "50,127"});
+  ASSERT_EQ(lv2.exitCode, 0) << lv2.err;
+  size_t compared = 0;
+  for (const auto& entry : fs::directory_iterator(dir / "vst" / "Brakkum2-Soft")) {
+    EXPECT_EQ(readBytes(kitFolder() / "Brakkum2" / entry.path().filename()), readBytes(entry.path()))
+        << entry.path().filename();
+    ++compared;
+  }
+  EXPECT_EQ(compared, kBrakkum2Notes.size() * 2);
+  EXPECT_TRUE(fs::is_regular_file(kitFolder() / "Brakkum2.sfz"));
+  EXPECT_TRUE(fs::is_regular_file(kitFolder() / "hydrogen" / "Brakkum2" / "drumkit.xml"));
+}
+#endif
+
 TEST_F(KitExportTest, LevelsAndOptions) {
   // --gain scales every sample; --normalize brings the kit's loudest to
   // the level asked, the others keep their relation to it.
