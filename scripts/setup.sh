@@ -17,7 +17,7 @@ packages=(
   zam-plugins dpf-plugins-vst dragonfly-reverb-vst
   ardour python3
   python3-mido
-  lv2-dev sordi lilv-utils liblilv-dev dpf-plugins-lv2
+  lv2-dev sordi lilv-utils liblilv-dev dpf-plugins-lv2 jalv jackd2
   libx11-dev libxtst-dev xfonts-base
   libx11-dev:i386 libxtst-dev:i386
   liblilv-dev:i386

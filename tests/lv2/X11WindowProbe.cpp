@@ -16,9 +16,17 @@ uint32_t component(unsigned long pixel, unsigned long mask) {
   return static_cast<uint32_t>(bits >= 8 ? value >> (bits - 8) : value * 255 / ((1ul << bits) - 1));
 }
 
+// Windows of other clients come and go while they are looked at: an error
+// about one that is gone is an answer (nothing there), not a reason to end
+// the test program, as Xlib's own handler would.
+int ignoreError(Display* /*display*/, XErrorEvent* /*error*/) {
+  return 0;
+}
+
 }  // namespace
 
 X11WindowProbe::X11WindowProbe() {
+  XSetErrorHandler(ignoreError);
   display = XOpenDisplay(nullptr);
   int eventBase = 0, errorBase = 0, major = 0, minor = 0;
   if (display && !XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {

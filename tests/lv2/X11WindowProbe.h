@@ -2,7 +2,8 @@
 // finding a window by its size, where it lies on the screen, its pixels
 // read back with XGetImage, and real pointer input at positions inside it
 // sent through XTest. Used on the windows of the UIs under test, whoever
-// made their parents (the test itself, or a host such as jalv).
+// made their parents (the test itself, or a host such as jalv). X protocol
+// errors (a window gone meanwhile) are ignored in the whole test program.
 #pragma once
 
 #include <vector>
