@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cstring>
-#include <new>
 
 #include "AudioEffect.h"
 #include "GuiEditor.h"
@@ -68,8 +67,12 @@ Lv2EditorUi* Lv2EditorUi::create(const Description& description, const char* plu
     model = nullptr;
   }
   if (!model) return nullptr;
-  auto* ui = new (std::nothrow) Lv2EditorUi(model, write, controller);
-  if (!ui) {
+  Lv2EditorUi* ui = nullptr;
+  try {
+    ui = new Lv2EditorUi(model, write, controller);
+  } catch (...) {
+    // Nothing may leave towards the host's C code: the model goes, and the
+    // host gets no UI.
     model->getAeffect()->dispatcher(model->getAeffect(), effClose, 0, 0, nullptr, 0.0f);
     return nullptr;
   }
@@ -95,14 +98,17 @@ Lv2EditorUi* Lv2EditorUi::create(const Description& description, const char* plu
 }
 
 Lv2EditorUi::Lv2EditorUi(AudioEffect* model, LV2UI_Write_Function write, LV2UI_Controller controller)
-    : model(model), effect(model->getAeffect()), write(write), controller(controller) {
+    : model(model),
+      effect(model->getAeffect()),
+      write(write),
+      controller(controller),
+      hostValues(static_cast<size_t>(effect->numParams > 0 ? effect->numParams : 0)) {
+  // Until the host sends its values, it has the defaults the model starts
+  // with: nothing to tell it.
+  for (size_t k = 0; k < hostValues.size(); ++k) hostValues[k] = model->getParameter(static_cast<VstInt32>(k));
   // The host's field of the record: how the callback finds its UI.
   effect->user = this;
   dispatch(effOpen);
-  // Until the host sends its values, it has the defaults the model starts
-  // with: nothing to tell it.
-  hostValues.resize(static_cast<size_t>(effect->numParams > 0 ? effect->numParams : 0));
-  for (size_t k = 0; k < hostValues.size(); ++k) hostValues[k] = model->getParameter(static_cast<VstInt32>(k));
 }
 
 Lv2EditorUi::~Lv2EditorUi() {
