@@ -118,7 +118,9 @@ TEST(RunawayCodeTest, AProcessCallThatNeverReturnsStopsAtABudgetForItsLength) {
 
 #if defined(VSTINFO_PATH) || defined(DRUMRENDER_PATH)
 void expectToolFails(const char* tool, const std::vector<std::string>& args, const std::string& expected) {
-  const std::filesystem::path scratch = std::filesystem::path(testing::TempDir()) / "peloader-runaway";
+  // A folder of each tool's own: ctest runs the cases side by side.
+  const std::filesystem::path scratch = std::filesystem::path(testing::TempDir()) /
+                                        ("peloader-runaway-" + std::filesystem::path(tool).filename().string());
   std::filesystem::create_directories(scratch);
   const plugin_test::RunResult run = plugin_test::runTool(tool, args, scratch);
   EXPECT_TRUE(run.exited) << tool << " ended by a signal";

@@ -5,6 +5,7 @@
 // EmulatedPlugin interface and once through the harness, as vstinfo and
 // drumrender use it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -90,8 +91,8 @@ class ShippedDllTest : public testing::TestWithParam<Shipped> {
         });
     ASSERT_TRUE(plugin->created());
     static int copies = 0;
-    const std::string copy =
-        testing::TempDir() + "/peloader-twin-" + std::to_string(++copies) + "-" + GetParam().name + ".so";
+    const std::string copy = testing::TempDir() + "/peloader-twin-" + std::to_string(::getpid()) + "-" +
+                             std::to_string(++copies) + "-" + GetParam().name + ".so";
     std::filesystem::copy_file(GetParam().twin, copy, std::filesystem::copy_options::overwrite_existing);
     const LoadStatus status = twin.load(copy);
     std::filesystem::remove(copy);
