@@ -17,7 +17,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -62,11 +61,17 @@ using Opcodes = std::map<std::string, std::string>;
 // value runs to the next opcode, header or line end, so that a sample path
 // may hold spaces). Fails the test on anything else.
 std::vector<Opcodes> parseSfz(const std::string& text) {
+  const auto isNameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  // Where an opcode name followed by '=' starts at `at`, its length, else 0.
+  const auto opcodeAt = [&](const std::string& line, size_t at) {
+    size_t end = at;
+    while (end < line.size() && isNameChar(line[end])) ++end;
+    return end > at && end < line.size() && line[end] == '=' ? end - at : 0;
+  };
   std::vector<Opcodes> regions;
   Opcodes global;
   Opcodes* current = nullptr;
   std::istringstream lines(text);
-  const std::regex opcode(R"(([A-Za-z0-9_]+)=)");
   for (std::string line; std::getline(lines, line);) {
     if (const size_t comment = line.find("//"); comment != std::string::npos) line.resize(comment);
     size_t at = 0;
@@ -90,19 +95,23 @@ std::vector<Opcodes> parseSfz(const std::string& text) {
         at = end + 1;
         continue;
       }
-      std::smatch match;
-      const std::string rest = line.substr(at);
-      EXPECT_TRUE(std::regex_search(rest, match, opcode) && match.position(0) == 0) << "not an opcode: " << rest;
-      if (match.empty() || match.position(0) != 0) return regions;
-      // The value ends where the next opcode or header starts.
-      std::string value = match.suffix().str();
-      std::smatch next;
-      const std::regex following(R"(\s+([A-Za-z0-9_]+=|<))");
-      if (std::regex_search(value, next, following)) value.resize(static_cast<size_t>(next.position(0)));
-      while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.pop_back();
-      EXPECT_NE(current, nullptr) << "opcode outside a header: " << rest;
-      if (current) (*current)[match[1].str()] = value;
-      at += static_cast<size_t>(match.length(0)) + value.size();
+      const size_t nameLength = opcodeAt(line, at);
+      EXPECT_GT(nameLength, 0u) << "not an opcode: " << line.substr(at);
+      if (nameLength == 0) return regions;
+      const std::string name = line.substr(at, nameLength);
+      // The value ends where whitespace is followed by the next opcode or header.
+      size_t end = at + nameLength + 1;
+      while (end < line.size()) {
+        if (std::isspace(static_cast<unsigned char>(line[end]))) {
+          size_t next = end;
+          while (next < line.size() && std::isspace(static_cast<unsigned char>(line[next]))) ++next;
+          if (next == line.size() || line[next] == '<' || opcodeAt(line, next) > 0) break;
+        }
+        ++end;
+      }
+      EXPECT_NE(current, nullptr) << "opcode outside a header: " << line.substr(at);
+      if (current) (*current)[name] = line.substr(at + nameLength + 1, end - at - nameLength - 1);
+      at = end;
     }
   }
   return regions;

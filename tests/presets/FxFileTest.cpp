@@ -16,6 +16,16 @@ uint32_t bigEndianAt(const std::vector<uint8_t>& bytes, size_t at) {
          static_cast<uint32_t>(bytes[at + 2]) << 8 | bytes[at + 3];
 }
 
+std::vector<uint32_t> bitsOf(const std::vector<float>& values) {
+  std::vector<uint32_t> bits;
+  for (const float value : values) {
+    uint32_t word = 0;
+    std::memcpy(&word, &value, sizeof(word));
+    bits.push_back(word);
+  }
+  return bits;
+}
+
 FxFile::Program valuesProgram(const std::string& name, std::vector<float> values) {
   FxFile::Program program;
   program.name = name;
@@ -96,10 +106,8 @@ TEST(FxFileTest, EveryKindReadsBackAsWritten) {
       EXPECT_EQ(back.programs[p].name, c.programs[p].name);
       EXPECT_EQ(back.programs[p].opaque, c.programs[p].opaque);
       EXPECT_EQ(back.programs[p].chunk, c.programs[p].chunk);
-      ASSERT_EQ(back.programs[p].values.size(), c.programs[p].values.size());
       // Bit for bit, NaN payload included.
-      EXPECT_EQ(
-          std::memcmp(back.programs[p].values.data(), c.programs[p].values.data(), 4 * c.programs[p].values.size()), 0);
+      EXPECT_EQ(bitsOf(back.programs[p].values), bitsOf(c.programs[p].values));
       if (c.programs[p].opaque) {
         EXPECT_EQ(back.programs[p].paramCount, c.programs[p].paramCount);
       }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <set>
 
 #include "GuardedRun.h"
@@ -47,12 +46,20 @@ bool KitExporter::prepareFolder(const std::string& folder, std::string& error) {
     return false;
   }
   // Samples of an earlier export of the same kit go: only files this
-  // export writes, so that nothing else in the folder is touched.
-  static const std::regex ours("n[0-9]{3}-v[0-9]{3}\\.wav|drumkit\\.xml");
-  for (const auto& entry : fs::directory_iterator(folder, code)) {
-    if (entry.is_regular_file() && std::regex_match(entry.path().filename().string(), ours)) {
-      fs::remove(entry.path(), code);
+  // export writes (n036-v127.wav, drumkit.xml), so that nothing else in the
+  // folder is touched.
+  const auto ours = [](const std::string& name) {
+    if (name == "drumkit.xml") return true;
+    const std::string pattern = "n000-v000.wav";
+    if (name.size() != pattern.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+      const bool digit = name[i] >= '0' && name[i] <= '9';
+      if (pattern[i] == '0' ? !digit : name[i] != pattern[i]) return false;
     }
+    return true;
+  };
+  for (const auto& entry : fs::directory_iterator(folder, code)) {
+    if (entry.is_regular_file() && ours(entry.path().filename().string())) fs::remove(entry.path(), code);
   }
   return true;
 }
