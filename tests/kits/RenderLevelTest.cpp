@@ -230,6 +230,34 @@ TEST_F(RenderLevelTest, SilentRendersNameTheNotesThePluginAnswers) {
   }
 }
 
+TEST_F(RenderLevelTest, APlugInThatCrashesMidRenderLeavesNoFileBehind) {
+  // It crashes in its first process call: a render has opened its output by
+  // then, which goes; --normalize renders into a nameless temporary file
+  // and --kit probes the notes first, so neither has a file to leave.
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string removed;  // the message's note of the removed file, if any
+  } cases[] = {
+      {"render", {"--tail", "0.1", "--out", path("crash.wav")}, " (removed the unfinished " + path("crash.wav") + ")"},
+      {"normalized render", {"--tail", "0.1", "--normalize", "--out", path("crash.wav")}, ""},
+      {"kit", {"--kit", path("kit")}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"--plugin", CRASHING_PLUGIN_PATH};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult result = drumrender(args);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("crashed with signal 11 (Segmentation fault) during processReplacing" + c.removed),
+              std::string::npos)
+        << result.err;
+    size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) files += entry.path().extension() == ".wav";
+    EXPECT_EQ(files, 0u) << "a file left behind";
+  }
+}
+
 TEST_F(RenderLevelTest, TheProgressBarIsDrawnOnATerminalOnly) {
   // A render of a few seconds: the bar appears after one.
   const std::vector<std::string> args = {"--plugin", BRAKKUM2_PATH, "--rate", "192000", "--block", "16",
