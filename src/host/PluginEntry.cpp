@@ -11,19 +11,6 @@
 
 void* moduleInstance = nullptr;
 
-#if defined(__GLIBCXX__)
-namespace __gnu_cxx {
-void __freeres() noexcept;
-}
-
-// The library carries its own C++ runtime, whose emergency exception pool is
-// allocated when the library loads. Hand it back when the host unloads the
-// library, or every load and unload (a host scanning its plug-ins) leaks it.
-__attribute__((destructor)) static void releaseRuntimePool() {
-  __gnu_cxx::__freeres();
-}
-#endif
-
 extern "C" VST_EXPORT AEffect* VSTPluginMain(audioMasterCallback audioMaster) {
   if (!audioMaster || audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
   AudioEffect* effect = createEffectInstance(audioMaster);
