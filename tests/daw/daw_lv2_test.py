@@ -17,16 +17,14 @@ daw_test.py tests the VST 2.4 builds:
      "Changed" again: equal to the export from before the save.
 """
 
-import argparse
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
 
 import daw_test
-from daw_test import GRID, RATE, BLOCK, FRAMES, SESSION, VENDOR, TestFailure, check, compare_audio, float32, peak
+from daw_test import RATE, BLOCK, SESSION, VENDOR, check, compare_audio, float32
 
 BASE = "https://grumvald.example/plugins/"
 
@@ -168,11 +166,7 @@ class Lv2DawTest(daw_test.DawTest):
         changed_wav = self.render_reference("changed", settings)
         exports = {name: os.path.join(self.export_dir, name + ".wav") for name in ("default", "changed", "restored")}
 
-        findings = self.run_ardour("create", "default", keep="session-created")
-        self.check_identity(findings)
-        check(peak(exports["default"]) > 0.05, "the default export is (nearly) silent")
-        compare_audio("defaults", exports["default"], default_wav)
-        self.log(f"default export = drumrender render, bit for bit ({FRAMES} frames, peak {peak(default_wav):.3f})")
+        self.create_and_check_defaults(exports, default_wav)
 
         findings = self.run_ardour("change", "changed", source="session-created", keep="session-saved")
         self.check_parameters(findings, "param_set")
@@ -188,22 +182,5 @@ class Lv2DawTest(daw_test.DawTest):
         self.log("fresh Ardour process: the restored plug-in exports as before the save")
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--bundle", required=True, help="the plug-in's LV2 bundle folder")
-    parser.add_argument("--drumrender", required=True, help="the drumrender tool")
-    parser.add_argument("--work", required=True, help="scratch folder, emptied first")
-    parser.add_argument("--ardour-lua", default="ardour7-lua", help="Ardour's headless Lua session runner")
-    parser.add_argument("--scanner", default="/usr/lib/ardour7/ardour-vst-scanner", help="unused (VST 2.4 only)")
-    args = parser.parse_args()
-    try:
-        Lv2DawTest(args).run()
-    except (TestFailure, subprocess.TimeoutExpired, OSError) as failure:
-        print(f"FAILED: {failure}", flush=True)
-        return 1
-    print("passed", flush=True)
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(daw_test.main(Lv2DawTest, ("--bundle", "the plug-in's LV2 bundle folder"), "unused (VST 2.4 only)", __doc__))

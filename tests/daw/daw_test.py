@@ -418,6 +418,15 @@ class DawTest:
             check(stored_program == str(program), f"track {track}: Ardour stored program {stored_program}, "
                                                   f"expected {program}")
 
+    def create_and_check_defaults(self, exports, default_wav):
+        """A new session with the plug-in as Ardour sees it; its export at
+        the defaults must be audible and equal drumrender's render."""
+        findings = self.run_ardour("create", "default", keep="session-created")
+        self.check_identity(findings)
+        check(peak(exports["default"]) > 0.05, "the default export is (nearly) silent")
+        compare_audio("defaults", exports["default"], default_wav)
+        self.log(f"default export = drumrender render, bit for bit ({FRAMES} frames, peak {peak(default_wav):.3f})")
+
     def run(self):
         self.prepare()
         self.scan()
@@ -432,11 +441,7 @@ class DawTest:
         exports = {name: os.path.join(self.export_dir, name + ".wav")
                    for name in ("default", "changed", "restored", "restored-chunk")}
 
-        findings = self.run_ardour("create", "default", keep="session-created")
-        self.check_identity(findings)
-        check(peak(exports["default"]) > 0.05, "the default export is (nearly) silent")
-        compare_audio("defaults", exports["default"], default_wav)
-        self.log(f"default export = drumrender render, bit for bit ({FRAMES} frames, peak {peak(default_wav):.3f})")
+        self.create_and_check_defaults(exports, default_wav)
         self.check_chunks({"Default": (default_chunk, 0), "Changed": (default_chunk, 0)})
 
         program = self.expect["program"] or 0
@@ -480,16 +485,19 @@ class DawTest:
         tree.write(path, encoding="UTF-8", xml_declaration=True)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--plugin", required=True, help="the plug-in library (.so)")
+def main(test_class=None, plugin_option=("--plugin", "the plug-in library (.so)"),
+         scanner_help="Ardour's VST scanner", description=__doc__):
+    """Runs one DAW test from the command line; the LV2 test passes its own
+    class and names its plug-in by bundle."""
+    parser = argparse.ArgumentParser(description=description, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument(plugin_option[0], required=True, help=plugin_option[1])
     parser.add_argument("--drumrender", required=True, help="the drumrender tool")
     parser.add_argument("--work", required=True, help="scratch folder, emptied first")
     parser.add_argument("--ardour-lua", default="ardour7-lua", help="Ardour's headless Lua session runner")
-    parser.add_argument("--scanner", default="/usr/lib/ardour7/ardour-vst-scanner", help="Ardour's VST scanner")
+    parser.add_argument("--scanner", default="/usr/lib/ardour7/ardour-vst-scanner", help=scanner_help)
     args = parser.parse_args()
     try:
-        DawTest(args).run()
+        (test_class or DawTest)(args).run()
     except (TestFailure, subprocess.TimeoutExpired, OSError) as failure:
         print(f"FAILED: {failure}", flush=True)
         return 1
