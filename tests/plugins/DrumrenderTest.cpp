@@ -2,8 +2,6 @@
 // Trommex and a third-party instrument, chunks, sample formats, and every
 // way it must refuse to work (non-zero exit and a message, never a crash).
 #include <gtest/gtest.h>
-#include <sndfile.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "RenderTestSupport.h"
 #include "SmfBuilder.h"
 #include "ToolRun.h"
 
@@ -23,29 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using plugin_test::RunResult;
-using plugin_test::runTool;
+using render_test::readWav;
+using render_test::Wav;
 
-struct Wav {
-  int rate = 0;
-  int channels = 0;
-  int format = 0;
-  std::vector<float> samples;  // interleaved
-
-  int64_t frames() const { return channels ? static_cast<int64_t>(samples.size()) / channels : 0; }
-  float at(int64_t frame, int channel) const { return samples[static_cast<size_t>(frame * channels + channel)]; }
-};
-
-class DrumrenderTest : public testing::Test {
+class DrumrenderTest : public render_test::ScratchTest {
  protected:
-  void SetUp() override {
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::path(testing::TempDir()) / ("drumrender-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  RunResult run(const std::vector<std::string>& args) { return runTool(DRUMRENDER_PATH, args, dir); }
+  RunResult run(const std::vector<std::string>& args) { return drumrender(args); }
 
   // Runs drumrender expecting success, and reads the WAV it wrote.
   Wav render(std::vector<std::string> args, const std::string& name) {
@@ -65,21 +47,6 @@ class DrumrenderTest : public testing::Test {
     return readWav(out);
   }
 
-  static Wav readWav(const std::string& path) {
-    Wav wav;
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    EXPECT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
-    if (!file) return wav;
-    wav.rate = info.samplerate;
-    wav.channels = info.channels;
-    wav.format = info.format;
-    wav.samples.resize(static_cast<size_t>(info.frames * info.channels));
-    EXPECT_EQ(sf_readf_float(file, wav.samples.data(), info.frames), info.frames);
-    sf_close(file);
-    return wav;
-  }
-
   static int64_t firstSound(const Wav& wav) {
     for (size_t i = 0; i < wav.samples.size(); ++i) {
       if (wav.samples[i] != 0.0f) return static_cast<int64_t>(i) / wav.channels;
@@ -92,10 +59,6 @@ class DrumrenderTest : public testing::Test {
     for (float sample : wav.samples) level = std::max(level, std::fabs(sample));
     return level;
   }
-
-  std::string path(const std::string& name) const { return (dir / name).string(); }
-
-  fs::path dir;
 };
 
 // Tempo 120 (half a second per quarter) at 480 ticks per quarter, then 240
