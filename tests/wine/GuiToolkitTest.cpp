@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../x11/FakePlugin.h"
 #include "AudioEffect.h"
 #include "GuiEditor.h"
 #include "HostWindow.h"
@@ -17,38 +18,8 @@ void* moduleInstance = ::GetModuleHandleA(nullptr);
 
 namespace {
 
-constexpr int kParams = 8;
-
-std::vector<std::pair<int, float>> automations;
-
-VstIntPtr VSTCALLBACK recordingHost(AEffect* /*effect*/, VstInt32 opcode, VstInt32 index, VstIntPtr /*value*/,
-                                    void* /*ptr*/, float opt) {
-  if (opcode == audioMasterAutomate) automations.push_back({index, opt});
-  return opcode == audioMasterVersion ? 2400 : 0;
-}
-
-// Stores parameters and tells its editor, as the plug-ins do.
-class FakePlugin : public AudioEffect {
- public:
-  FakePlugin() : AudioEffect(recordingHost, 1, kParams) {}
-  void processReplacing(float** /*inputs*/, float** /*outputs*/, VstInt32 /*sampleFrames*/) override {}
-  void setParameter(VstInt32 index, float value) override {
-    setCalls.push_back({index, value});
-    if (index >= 0 && index < kParams) stored[index] = value;
-    if (guiEditor) guiEditor->parameterChanged(index, value);
-  }
-  float getParameter(VstInt32 index) override { return index >= 0 && index < kParams ? stored[index] : 0.0f; }
-  void attach(GuiEditor* owned) {
-    editor = owned;
-    guiEditor = owned;
-  }
-
-  std::vector<std::pair<int, float>> setCalls;
-  float stored[kParams] = {};
-
- private:
-  GuiEditor* guiEditor = nullptr;
-};
+using toolkit_test::automations;
+using toolkit_test::FakePlugin;
 
 // Writes every call into a shared log as "name:event".
 class RecordingControl : public GuiControl {

@@ -17,6 +17,7 @@
 
 #include "AudioEffect.h"
 #include "DrawCenteredText.h"
+#include "FakePlugin.h"
 #include "GuiCanvas.h"
 #include "GuiEditor.h"
 #include "GuiFont.h"
@@ -24,41 +25,12 @@
 
 namespace {
 
-constexpr int kParams = 8;
+using toolkit_test::automations;
+using toolkit_test::FakePlugin;
+
 constexpr uint32_t kWindowGrey = 0x969696;
 constexpr uint32_t kLight = 0xFAFAFA;
 constexpr uint32_t kBlack = 0x000000;
-
-std::vector<std::pair<int, float>> automations;
-
-VstIntPtr VSTCALLBACK recordingHost(AEffect* /*effect*/, VstInt32 opcode, VstInt32 index, VstIntPtr /*value*/,
-                                    void* /*ptr*/, float opt) {
-  if (opcode == audioMasterAutomate) automations.push_back({index, opt});
-  return opcode == audioMasterVersion ? 2400 : 0;
-}
-
-// Stores parameters and tells its editor, as the plug-ins do.
-class FakePlugin : public AudioEffect {
- public:
-  FakePlugin() : AudioEffect(recordingHost, 1, kParams) {}
-  void processReplacing(float** /*inputs*/, float** /*outputs*/, VstInt32 /*sampleFrames*/) override {}
-  void setParameter(VstInt32 index, float value) override {
-    setCalls.push_back({index, value});
-    if (index >= 0 && index < kParams) stored[index] = value;
-    if (guiEditor) guiEditor->parameterChanged(index, value);
-  }
-  float getParameter(VstInt32 index) override { return index >= 0 && index < kParams ? stored[index] : 0.0f; }
-  void attach(GuiEditor* owned) {
-    editor = owned;
-    guiEditor = owned;
-  }
-
-  std::vector<std::pair<int, float>> setCalls;
-  float stored[kParams] = {};
-
- private:
-  GuiEditor* guiEditor = nullptr;
-};
 
 // Writes every call into a shared log as "name:event".
 class RecordingControl : public GuiControl {
