@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "DrumEditorChecks.h"
 #include "EditorCases.h"
 #include "X11EditorSession.h"
 
@@ -182,46 +183,7 @@ class DrumEditorX11Test : public ::testing::Test {
 };
 
 TEST_F(DrumEditorX11Test, DraggingMovesByAFiveThousandthPerPixelWithinTheRange) {
-  const int x = kColumnX[0] + 20, y = kRowY[0] + 10;  // voice 1 "Pitch": parameter 0
-  hostSets(0, 0.5f);
-  session.plugin().clearRequests();
-  session.press(x, y);
-  for (const ValueBoxStep& step : kValueBoxDrag) {
-    SCOPED_TRACE(step.pixelsDown);
-    const float before = parameter(0);
-    session.move(x, y + step.pixelsDown);
-    const std::vector<HostRequest> automations = takeAutomations();
-    if (step.reported) {
-      ASSERT_EQ(automations.size(), 1u);
-      EXPECT_EQ(automations[0].index, 0);
-      EXPECT_EQ(automations[0].opt, step.value);
-      EXPECT_EQ(parameter(0), step.value);
-    } else {
-      EXPECT_TRUE(automations.empty());
-      EXPECT_EQ(parameter(0), before);
-    }
-  }
-  session.release(x, y + 400);
-
-  // 200 pixels cover the whole range.
-  session.press(x, y);
-  session.move(x, y - 200);
-  std::vector<HostRequest> automations = takeAutomations();
-  ASSERT_EQ(automations.size(), 1u);
-  EXPECT_EQ(automations[0].opt, 1.0f);
-  session.release(x, y - 200);
-
-  // Changes below a thousandth are dropped: 0.0004 dragged down stays.
-  hostSets(0, 0.0004f);
-  session.press(x, y);
-  session.move(x, y + 1);
-  EXPECT_TRUE(takeAutomations().empty());
-  EXPECT_EQ(parameter(0), 0.0004f);
-  session.move(x, y);  // one pixel up from the last position
-  automations = takeAutomations();
-  ASSERT_EQ(automations.size(), 1u);
-  EXPECT_EQ(automations[0].opt, 0.0004f + 0.005f);
-  session.release(x, y);
+  editor_cases::checkValueBoxDrag(session);
 }
 
 TEST_F(DrumEditorX11Test, ShowsTruncatedPercentagesAndTheWheelStopsAtTheTop) {
