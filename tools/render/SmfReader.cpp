@@ -108,7 +108,14 @@ bool SmfReader::readHeader(const uint8_t* data, size_t size, size_t& next) {
   }
   if (size < 8) return fail(4, "the file ends inside the header");
   const uint32_t length = read32(data + 4);
-  if (length < 6) return fail(4, "a header of " + std::to_string(length) + " bytes (6 at least)");
+  if (length < 6) {
+    // Built up by appending: GCC 12 warns (wrongly) about overlapping copies
+    // in `"literal" + std::to_string(...)` on 32-bit targets.
+    std::string message = "a header of ";
+    message += std::to_string(length);
+    message += " bytes (6 at least)";
+    return fail(4, message);
+  }
   if (length > size - 8) {
     return fail(4, "a header of " + std::to_string(length) + " bytes runs past the end of the file (" +
                        std::to_string(size - 8) + " bytes left)");
