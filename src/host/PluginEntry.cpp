@@ -28,5 +28,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD /*reason*/, LPVOID /*re
 // Older Linux hosts look for "main"; the assembler name gives the same entry
 // a second symbol without declaring a C++ main().
 extern "C" VST_EXPORT AEffect* vstMainAlias(audioMasterCallback audioMaster) __asm__("main");
-extern "C" AEffect* vstMainAlias(audioMasterCallback audioMaster) { return VSTPluginMain(audioMaster); }
+extern "C" AEffect* vstMainAlias(audioMasterCallback audioMaster) {
+  return VSTPluginMain(audioMaster);
+}
 #endif

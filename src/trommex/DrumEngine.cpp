@@ -90,7 +90,6 @@ void DrumEngine::recoverFromRunaway(float* out0, float* out1, int32_t n) {
   NonFiniteSamples::clear(out1, n);
 }
 
-
 bool DrumEngine::reserveFrames(int32_t frames) {
   return lanes->reserve(frames);
 }
