@@ -6,6 +6,7 @@
 
 #include "FactoryPrograms.h"
 #include "RelaxedAccess.h"
+#include "ValueChecks.h"
 
 using namespace brakkum2;
 
@@ -16,26 +17,12 @@ constexpr float kVelocityScale = 1.0f / 127.0f;
 // The engine's note numbers are the MIDI notes an octave down.
 constexpr int kEngineNoteOffset = 12;
 
-bool isUsableRate(double rate) {
-  return rate > 0.0 && std::isfinite(rate);
-}
-
-// False when any of `count` floats at `bytes` (any alignment) is NaN or
-// infinite.
-bool valuesFinite(const unsigned char* bytes, size_t count) {
-  for (size_t k = 0; k < count; ++k) {
-    float value;
-    std::memcpy(&value, bytes + sizeof(float) * k, sizeof(value));
-    if (!std::isfinite(value)) return false;
-  }
-  return true;
-}
-
 // False when a bank chunk's values hold NaN or infinity (names may be any
 // bytes).
 bool bankFinite(const unsigned char* bytes) {
   for (size_t p = 0; p < kNumPrograms; ++p)
-    if (!valuesFinite(bytes + sizeof(ProgramRecord) * p + offsetof(ProgramRecord, values), kNumParams)) return false;
+    if (!ValueChecks::allFinite(bytes + sizeof(ProgramRecord) * p + offsetof(ProgramRecord, values), kNumParams))
+      return false;
   return true;
 }
 
@@ -44,7 +31,8 @@ bool bankFinite(const unsigned char* bytes) {
 Drum2Instrument::Drum2Instrument(double sampleRate) {
   bank = std::make_unique<ProgramBank>(kNumPrograms, kNumParams);
   loadFactoryPrograms(*bank);
-  engine = std::make_unique<Drum2Engine>(isUsableRate(sampleRate) ? sampleRate : kDefaultSampleRate, bank->values(0));
+  engine = std::make_unique<Drum2Engine>(ValueChecks::isUsableRate(sampleRate) ? sampleRate : kDefaultSampleRate,
+                                         bank->values(0));
   engine->selectFilters();
 }
 
@@ -53,7 +41,7 @@ Drum2Instrument::~Drum2Instrument() = default;
 bool Drum2Instrument::setSampleRate(double rate) {
   // The voices divide by the engine's rate, and a NaN would stay in the
   // filters and the reverb for good: the last usable rate stays.
-  if (!isUsableRate(rate)) return false;
+  if (!ValueChecks::isUsableRate(rate)) return false;
   storeRelaxed(engine->sampleRate, rate);
   return true;
 }
@@ -119,7 +107,7 @@ bool Drum2Instrument::loadChunk(const void* data, int32_t byteSize, bool isPrese
   if (!data) return false;
   const auto* bytes = static_cast<const unsigned char*>(data);
   // A chunk holding NaN or infinity is damaged: refused like a wrong size.
-  if (isPreset && byteSize == kPresetBytes && valuesFinite(bytes, kNumParams)) {
+  if (isPreset && byteSize == kPresetBytes && ValueChecks::allFinite(bytes, kNumParams)) {
     bank->loadValues(loadRelaxed(program), data);
   } else if (byteSize == kBankBytes && bankFinite(bytes)) {
     // A whole bank, whatever the caller called it. The engine keeps pointing

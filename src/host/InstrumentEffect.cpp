@@ -49,17 +49,3 @@ VstInt32 InstrumentEffect::canDo(char* text) {
     if (std::strcmp(text, known) == 0) return 1;
   return -1;
 }
-
-bool InstrumentEffect::isUsableRate(float rate) {
-  return rate > 0.0f && !std::isinf(rate);
-}
-
-bool InstrumentEffect::allFinite(const void* data, size_t count) {
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  for (size_t k = 0; k < count; ++k) {
-    float value;
-    std::memcpy(&value, bytes + sizeof(float) * k, sizeof(value));
-    if (!std::isfinite(value)) return false;
-  }
-  return true;
-}

@@ -32,10 +32,6 @@ class InstrumentEffect : public AudioEffectX {
   /// 1 for the events the instrument receives, -1 for anything else.
   VstInt32 canDo(char* text) override;
 
-  /// False when any of `count` 32-bit floats at `data` (any alignment) is
-  /// NaN or infinite: a chunk holding such a value is damaged.
-  static bool allFinite(const void* data, size_t count);
-
  protected:
   /// Makes room for blocks of up to `frames` frames, so the audio thread
   /// need not allocate. Called when the host switches the instrument on and
@@ -63,10 +59,6 @@ class InstrumentEffect : public AudioEffectX {
       if (status == 0x90 && velocity != 0) noteOn(note, velocity, midi->deltaFrames);
     }
   }
-
-  /// False for a rate the engines cannot divide by: zero, negative, NaN or
-  /// infinite.
-  static bool isUsableRate(float rate);
 
  private:
   const InstrumentIdentity identity;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "RelaxedAccess.h"
+#include "ValueChecks.h"
 
 using namespace trommex;
 
@@ -12,21 +13,17 @@ namespace {
 // 1/128: velocity 127 gives 0.9921875.
 constexpr float kVelocityScale = 0.0078125f;
 
-bool isUsableRate(double rate) {
-  return rate > 0.0 && std::isfinite(rate);
-}
-
 }  // namespace
 
 DrumInstrument::DrumInstrument(double sampleRate)
-    : engine(std::make_unique<DrumEngine>(isUsableRate(sampleRate) ? sampleRate : kDefaultSampleRate)) {}
+    : engine(std::make_unique<DrumEngine>(ValueChecks::isUsableRate(sampleRate) ? sampleRate : kDefaultSampleRate)) {}
 
 DrumInstrument::~DrumInstrument() = default;
 
 bool DrumInstrument::setSampleRate(double rate) {
   // The engine divides by its rate, and a NaN would stay in the filters for
   // good: it keeps its last usable rate.
-  if (!isUsableRate(rate)) return false;
+  if (!ValueChecks::isUsableRate(rate)) return false;
   if (rate != loadRelaxed(engine->sampleRate)) {
     storeRelaxed(engine->sampleRate, rate);
     engine->parameterUpdated(100);
@@ -74,11 +71,10 @@ void DrumInstrument::render(float* out0, float* out1, int32_t n) {
 bool DrumInstrument::loadChunk(const void* data, int32_t byteSize) {
   if (!data || byteSize != kChunkBytes) return false;
   const auto* bytes = static_cast<const unsigned char*>(data);
+  // A chunk holding NaN or infinity is damaged: refused like a wrong size.
+  if (!ValueChecks::allFinite(bytes, kNumParams)) return false;
   float values[kNumParams];
   std::memcpy(values, bytes, sizeof(values));
-  // A chunk holding NaN or infinity is damaged: refused like a wrong size.
-  for (float value : values)
-    if (!std::isfinite(value)) return false;
   for (int i = 0; i < kNumParams; ++i) storeRelaxed(engine->params[i], values[i]);
   engine->parameterUpdated(100);
   return true;
