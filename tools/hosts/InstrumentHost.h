@@ -1,0 +1,66 @@
+// One loaded instrument as the tools see it, whatever its plug-in format:
+// VST 2.4 (native library, or a 32-bit DLL through the PE loader), LV2
+// (lilv), VST3 and CLAP. Each format's host implements it; drumrender,
+// vstinfo and the kit export use only this.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "MidiEventList.h"
+
+class InstrumentHost {
+ public:
+  virtual ~InstrumentHost() = default;
+
+  // "VST 2.4", "LV2", "VST3" or "CLAP".
+  virtual const char* format() const = 0;
+
+  // Loads and starts the instrument named by `pathOrUri` (a library, a
+  // bundle folder or a plug-in URI, as the format knows them) at
+  // `sampleRate`, for blocks of up to `maxBlockFrames`. False with `error`
+  // set (naming the file and the reason) when it cannot.
+  virtual bool load(const std::string& pathOrUri, double sampleRate, int32_t maxBlockFrames,
+                    std::string& error) = 0;
+
+  // The instrument's own name and the identity the format gives it (VST 2.4
+  // unique ID as text, LV2 URI, VST3 class ID, CLAP id).
+  virtual std::string name() const = 0;
+  virtual std::string identity() const = 0;
+
+  // Parameters in the instrument's own order (index = voice x slots + slot).
+  virtual int32_t parameterCount() const = 0;
+  // The name hosts show, and a short key that stays stable (LV2 port symbol,
+  // VST3/CLAP parameter id as text, VST 2.4 index as text).
+  virtual std::string parameterName(int32_t index) const = 0;
+  virtual std::string parameterKey(int32_t index) const = 0;
+  // The index whose name or key is `nameOrKey`, or -1.
+  virtual int32_t parameterIndex(const std::string& nameOrKey) const;
+  virtual float parameter(int32_t index) const = 0;
+  // Takes effect at the start of the next render().
+  virtual void setParameter(int32_t index, float value) = 0;
+
+  // Programs (Brakkum2's four); an instrument without them answers 1 and 0.
+  virtual int32_t programCount() const { return 1; }
+  virtual int32_t program() const { return 0; }
+  virtual bool setProgram(int32_t /*program*/, std::string& error) {
+    error = "this plug-in has no programs";
+    return false;
+  }
+
+  // The saved state: the VST 2.4 chunk's bytes in every format that carries
+  // one. False with error set when the format or the instrument cannot.
+  virtual bool getState(std::vector<uint8_t>& state, std::string& error) = 0;
+  virtual bool setState(const std::vector<uint8_t>& state, std::string& error) = 0;
+
+  // Renders `frames` frames (any count; the host splits past its block
+  // length) with `events` at their frames inside the block (sorted).
+  virtual void render(const std::vector<MidiMessage>& events, float* left, float* right, int32_t frames) = 0;
+};
+
+inline int32_t InstrumentHost::parameterIndex(const std::string& nameOrKey) const {
+  for (int32_t k = 0; k < parameterCount(); ++k)
+    if (parameterKey(k) == nameOrKey || parameterName(k) == nameOrKey) return k;
+  return -1;
+}
