@@ -22,6 +22,7 @@ packages=(
   libx11-dev:i386 libxtst-dev:i386
   liblilv-dev:i386
   hydrogen libxml2-utils libarchive-dev
+  qtractor
 )
 
 missing=()
