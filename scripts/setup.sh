@@ -34,6 +34,7 @@ test=(
   ardour python3-mido
   sordi lilv-utils jalv jackd2
   hydrogen libxml2-utils
+  qtractor
 )
 
 groups=("$@")
