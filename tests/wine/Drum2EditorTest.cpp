@@ -16,6 +16,7 @@
 #include "GuiImageSwitch.h"
 #include "HostWindow.h"
 #include "PluginPath.h"
+#include "Vst2EditorAdapter.h"
 #include "WindowPixels.h"
 
 // The module the editor loads its bitmaps from; each test names one.
@@ -76,7 +77,7 @@ class Drum2Session {
     frame.reset();
   }
 
-  GuiEditor* editor() { return static_cast<GuiEditor*>(plugin->getEditor()); }
+  GuiEditor* editor() { return static_cast<Vst2EditorAdapter*>(plugin->getEditor())->getGuiEditor(); }
   void open() {
     frame = std::make_unique<HostWindow>(329, 594, "Drum2EditorTest");
     plugin->dispatcher(effEditOpen, 0, 0, frame->handle(), 0.0f);
