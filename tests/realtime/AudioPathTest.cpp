@@ -143,8 +143,11 @@ struct Plugin {
 const Format kVst2{"Vst2", [] { return std::make_unique<Vst2AudioPathDriver>(); }};
 const Format kLv2{"Lv2", [] { return std::make_unique<Lv2AudioPathDriver>(); }};
 
-// Every format and plug-in. A new format adds its driver above and its
-// builds here (and their paths in CMakeLists.txt).
+// Every format and plug-in. A new format (VST3, CLAP) joins with its
+// AudioPathDriver (process() hands the prepared changes and notes over the
+// way a host's audio thread does and runs the plug-in, allocating nothing
+// itself), a Format line above, its three builds here, and their paths and
+// the driver's source in CMakeLists.txt.
 std::vector<Plugin> plugins() {
   return {
       {"Trommex", kVst2, TROMMEX_VST, 0, 128},           {"TrommexFixed", kVst2, TROMMEX_FIXED_VST, 0, 128},
