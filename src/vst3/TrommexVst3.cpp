@@ -47,6 +47,8 @@ Vst3PluginData describe() {
 }  // namespace
 
 const Vst3PluginData& vst3PluginData() {
-  static const Vst3PluginData plugin = describe();
-  return plugin;
+  // Never destroyed: a host may still run an instance on its audio thread
+  // while the process exits and static objects go.
+  static const Vst3PluginData* const plugin = new Vst3PluginData(describe());
+  return *plugin;
 }

@@ -70,7 +70,7 @@ class IEditController : public IPluginBase {
   virtual tresult VST3_API setParamNormalized(ParamID id, ParamValue value) = 0;
   virtual tresult VST3_API setComponentHandler(IComponentHandler* handler) = 0;
   virtual IPlugView* VST3_API createView(FIDString name) = 0;
-  static constexpr Uid iid = Uid::make(0xDCD7BBE3, 0x7742448D, 0xA874AACC, 0x979C9B5F);
+  static constexpr Uid iid = Uid::make(0xDCD7BBE3, 0x7742448D, 0xA874AACC, 0x979C759E);
 };
 
 struct UnitInfo {

@@ -143,10 +143,11 @@ bool Vst3Plugin::loadChunk(IBStream* state) {
   if (!state) return false;
   const void* current = nullptr;
   const int32_t size = data.chunk(*instrument, &current);
-  // One byte more than a chunk holds tells a longer stream from a chunk.
-  std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[static_cast<size_t>(size) + 1]);
+  // Exactly a chunk's bytes: hosts may hand a stream that goes on with
+  // other data after this state.
+  std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
   if (!bytes) return false;
-  const int32_t got = readAll(state, bytes.get(), size + 1);
+  const int32_t got = readAll(state, bytes.get(), size);
   return got == size && data.loadChunk(*instrument, bytes.get(), got);
 }
 
@@ -310,8 +311,8 @@ tresult VST3_API Vst3Plugin::Controller::setComponentState(IBStream* state) {
 tresult VST3_API Vst3Plugin::Controller::setState(IBStream* state) {
   if (!owner.hasPrograms()) return kResultOk;
   if (!state) return kInvalidArgument;
-  uint8_t bytes[5] = {};
-  if (readAll(state, bytes, 5) != 4) return kResultFalse;
+  uint8_t bytes[4] = {};
+  if (readAll(state, bytes, 4) != 4) return kResultFalse;
   const auto program =
       static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
                            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
@@ -349,14 +350,19 @@ tresult VST3_API Vst3Plugin::Controller::getParameterInfo(int32 index, Parameter
       copyText16(info.shortTitle, title, 128);
     }
     info.defaultNormalizedValue = port.defaultValue;
+    // Every parameter is automatable here, the filter choices included
+    // (which the VST 2.4 build calls not automatable): VST3 hosts hide
+    // parameters without the flag from their generic editors and number
+    // the rest, which would leave the filters out of reach and shift every
+    // index after them.
+    info.flags = ParameterInfo::kCanAutomate;
     if (!port.choices.empty()) {
       // Steps of the largest choice's value: Trommex's outputs at 0, 0.1,
       // 0.2 and 0.3 take tenths, Brakkum2's at 0 and 1 one step.
       const float top = port.choices.back().value;
       info.stepCount = top >= 1.0f ? 1 : 10;
-      info.flags = ParameterInfo::kIsList;
+      info.flags |= ParameterInfo::kIsList;
     }
-    if (port.automatable) info.flags |= ParameterInfo::kCanAutomate;
     return kResultOk;
   }
   if (index == owner.parameterCount() && owner.hasPrograms()) {
@@ -435,12 +441,15 @@ ParamValue VST3_API Vst3Plugin::Controller::getParamNormalized(ParamID id) {
 tresult VST3_API Vst3Plugin::Controller::setParamNormalized(ParamID id, ParamValue value) {
   // The host's own value for a parameter, outside the audio path (as a
   // VST 2.4 host's setParameter): stored at once. A program change brings
-  // every value anew, which the host is told to read again.
+  // every value anew; the host that asked for it reads them again. The host
+  // is not called back from here: Ardour 7 holds a lock while it sets a
+  // program and takes it again in restartComponent (which then never
+  // returns), and it sets the last program again on copies of an instance
+  // it has just restored, where edits reported back would overwrite the
+  // restored values.
   if (id == kProgramParameterId && owner.hasPrograms()) {
     const int32_t program = owner.programFromValue(value);
-    if (program == owner.data.program(*owner.instrument)) return kResultOk;
-    owner.data.setProgram(*owner.instrument, program);
-    if (IComponentHandler* host = owner.handler.load()) host->restartComponent(kParamValuesChanged);
+    if (program != owner.data.program(*owner.instrument)) owner.data.setProgram(*owner.instrument, program);
     return kResultOk;
   }
   if (id >= static_cast<ParamID>(owner.parameterCount()) || !std::isfinite(value)) return kInvalidArgument;

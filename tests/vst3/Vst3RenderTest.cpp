@@ -21,6 +21,9 @@ namespace {
 
 using lv2_test::Edition;
 
+// Brakkum2's program-change parameter: fixed as the parameter IDs are.
+constexpr vst3::ParamID Vst3ProgramParameterId = 1000;
+
 struct Vst3Edition {
   const char* name;
   const char* bundle;
@@ -180,12 +183,14 @@ TEST_P(Vst3Plugins, ComponentStateIsTheVstChunkBothWays) {
   script.changes.clear();
   EXPECT_EQ(lv2_test::firstDifference(lv2_test::playVst(*vst, script, 256), playVst3(*vst3, script, 256)), -1);
 
-  // A damaged state changes nothing.
+  // A stream that goes on after the state (as hosts hand one inside their
+  // own project data) gives exactly the chunk's bytes; a short one is
+  // refused and changes nothing.
+  std::vector<uint8_t> longer = chunk;
+  longer.insert(longer.end(), {1, 2, 3, 4});
+  EXPECT_TRUE(vst3->setState(longer, error)) << error;
   std::vector<uint8_t> shorter(chunk.begin(), chunk.end() - 1);
   EXPECT_FALSE(vst3->setState(shorter, error));
-  std::vector<uint8_t> longer = chunk;
-  longer.push_back(0);
-  EXPECT_FALSE(vst3->setState(longer, error));
   ASSERT_TRUE(vst3->getState(back, error));
   EXPECT_EQ(back, chunk);
 }
@@ -240,15 +245,19 @@ TEST(Brakkum2ProgramList, FourProgramsByNameAndAProgramChangeParameter) {
   EXPECT_EQ(unit.programListId, list.id);
   units->release();
 
-  // A program chosen through the controller: the host is told to read
-  // every value again.
+  // A program chosen through the controller takes effect there at once,
+  // without calling the host back from inside its call.
   vst3->handler().take();
   std::string error;
   ASSERT_TRUE(vst3->setProgram(2, error));
-  const auto calls = vst3->handler().take();
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].kind, vst3host::EditCall::restart);
-  EXPECT_EQ(static_cast<int>(calls[0].value), vst3::kParamValuesChanged);
+  EXPECT_TRUE(vst3->handler().take().empty());
+  auto vst = lv2_test::startVst(lv2_test::editions()[2], 44100.0f, 512);
+  vst->setProgram(2);
+  for (int k = 0; k < 84; ++k)
+    EXPECT_EQ(vst3->controller()->getParamNormalized(static_cast<vst3::ParamID>(k)),
+              static_cast<double>(vst->getParameter(k)))
+        << k;
+  EXPECT_EQ(vst3->controller()->getParamNormalized(Vst3ProgramParameterId), 2.0 / 3.0);
 }
 
 TEST(Brakkum2ProgramList, ProgramAndValuesSurviveSaveAndRestoreIntoAFreshInstance) {
