@@ -418,6 +418,7 @@ static_assert(sizeof(EventHeader) == 16);
 static_assert(offsetof(NoteEvent, key) == 24 && offsetof(NoteEvent, velocity) == 24 + alignof(double));
 static_assert(offsetof(ParamValueEvent, cookie) == (sizeof(void*) == 8 ? 24u : 20u));
 static_assert(offsetof(ParamInfo, name) == 8 + sizeof(void*));
-static_assert(offsetof(ParamInfo, minValue) == 8 + sizeof(void*) + kNameSize + kPathSize);
+static_assert(offsetof(ParamInfo, minValue) ==
+              (8 + sizeof(void*) + kNameSize + kPathSize + alignof(double) - 1) / alignof(double) * alignof(double));
 
 }  // namespace clap
