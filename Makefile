@@ -1,11 +1,14 @@
-# Top-level driver. Every target first runs the setup script, which installs
-# the Debian packages the build and tests need (and skips what is present).
-#   make / make dist   build every plug-in for every target into dist/
-#   make test          build everything and run every test
+# Top-level driver. Every target first runs the setup script for the package
+# groups it needs (scripts/setup.sh; present packages are skipped).
+#   make demo          the first five minutes: builds the native plug-ins and
+#                      tools only, renders the demo pattern through every
+#                      instrument and program, writes the Linux editor pictures
+#   make / make dist   build every plug-in and tool for every target into dist/
+#                      (no test programs)
+#   make test          build everything with the tests and run every test
 #   make test-daw      only the test inside a real DAW (headless Ardour)
 #   make fuzz          every fuzzer for FUZZ_TIME seconds (new inputs kept in
 #                      $(BUILD)/fuzz-work/<fuzzer>/corpus, crashes in .../artifacts)
-#   make demo          the main job: render the demo pattern through the plug-ins
 #   make bench         benchmarks of the native build (not part of make test)
 #   make package       release archives of dist/ into dist/packages/ (one per platform)
 BUILD ?= build
@@ -13,8 +16,11 @@ DIST ?= dist
 JOBS ?= $(shell nproc)
 TYPE ?= Release
 ROOT := $(abspath .)
+# Whether the target builds also build the test programs: `make test` turns
+# this on, the plain builds and the demo leave them out.
+TESTS ?= OFF
 
-CMAKE_COMMON = -DCMAKE_BUILD_TYPE=$(TYPE) -Wno-dev
+CMAKE_COMMON = -DCMAKE_BUILD_TYPE=$(TYPE) -Wno-dev -DDRUMS_TESTS=$(TESTS) -DDRUMS_BENCH=$(TESTS)
 
 # Checking builds of the native target, each in its own folder: every native
 # test again under AddressSanitizer and UndefinedBehaviorSanitizer, the
@@ -30,15 +36,21 @@ CMAKE_CHECKING = -DCMAKE_BUILD_TYPE=RelWithDebInfo -Wno-dev -DDRUMS_DIST_ROOT=$(
 ASAN_EXCLUDE = Valgrind|^daw\.|^cross\.
 FUZZ_TIME ?= 60
 
-.PHONY: all dist package test test-daw test-checking fuzz demo bench setup linux-x86_64 linux-x86 windows-x86 windows-x64 \
+.PHONY: all dist package test test-daw test-checking fuzz demo bench setup setup-build setup-test linux-x86_64 \
+  linux-x86 windows-x86 windows-x64 \
   linux-x86_64-asan linux-x86_64-tsan linux-x86_64-fuzz clean
 
 all: dist
 
 setup:
-	@scripts/setup.sh
+	@scripts/setup.sh all
+setup-build:
+	@scripts/setup.sh build
+setup-test:
+	@scripts/setup.sh build linux-x86 windows test
 
-dist: setup
+dist:
+	@scripts/setup.sh build linux-x86 windows
 	@$(MAKE) --no-print-directory linux-x86_64 windows-x86 windows-x64 linux-x86
 
 # One archive per platform, named with `git describe`; the same commit gives
@@ -67,11 +79,13 @@ windows-x64:
 	  -DDIST_DIR=$(ROOT)/$(DIST)/windows-x64 >/dev/null
 	@cmake --build $(BUILD)/windows-x64 -j $(JOBS)
 
-test: dist
-	scripts/check-dll-tables.sh $(DIST)/windows-x86/*.dll $(DIST)/windows-x64/*.dll
+test: setup-test
+	@$(MAKE) --no-print-directory TESTS=ON linux-x86_64 windows-x86 windows-x64 linux-x86
+	scripts/check-dll-tables.sh $(DIST)/windows-x86/*.dll $(DIST)/windows-x64/*.dll $(DIST)/windows-*/clap/*.clap
 	ctest --test-dir $(BUILD)/linux-x86_64 --output-on-failure -j $(JOBS)
 	ctest --test-dir $(BUILD)/linux-x86 --output-on-failure -j $(JOBS)
 	WINEPREFIX=$(ROOT)/$(BUILD)/wineprefix ctest --test-dir $(BUILD)/windows-x64 --output-on-failure
+	WINEPREFIX=$(ROOT)/$(BUILD)/wineprefix scripts/windows-pictures.sh $(DIST) out
 	@$(MAKE) --no-print-directory test-checking
 
 # The sanitizer, thread and short fuzz runs (part of test; needs dist built).
@@ -99,7 +113,7 @@ linux-x86_64-fuzz:
 	  -DDRUMS_FUZZ=ON -DDIST_DIR=$(ROOT)/$(BUILD)/linux-x86_64-fuzz/plugins >/dev/null
 	@cmake --build $(BUILD)/linux-x86_64-fuzz -j $(JOBS) --target fuzzers
 
-fuzz: setup
+fuzz: setup-test
 	@$(MAKE) --no-print-directory linux-x86_64-fuzz
 	@for fuzzer in $(BUILD)/linux-x86_64-fuzz/tests/fuzz/fuzz_*_*; do \
 	  name=$$(basename $$fuzzer); work=$(BUILD)/fuzz-work/$$name; mkdir -p $$work; \
@@ -111,19 +125,21 @@ fuzz: setup
 	  grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' $$work/log; \
 	done
 
-test-daw: setup
-	@$(MAKE) --no-print-directory linux-x86_64
+test-daw: setup-test
+	@$(MAKE) --no-print-directory TESTS=ON linux-x86_64
 	ctest --test-dir $(BUILD)/linux-x86_64 --output-on-failure -L daw -j $(JOBS)
 
 # Benchmarks of the native build (not part of test): engines alone, then the
 # whole plug-ins against third-party peers. BENCH_ARGS go to plugin_compare.
-bench: setup
-	@cmake -S . -B $(BUILD)/linux-x86_64 $(CMAKE_COMMON) -DDIST_DIR=$(ROOT)/$(DIST)/linux-x86_64 >/dev/null
+bench: setup-test
+	@cmake -S . -B $(BUILD)/linux-x86_64 $(CMAKE_COMMON) -DDRUMS_BENCH=ON -DDIST_DIR=$(ROOT)/$(DIST)/linux-x86_64 >/dev/null
 	@cmake --build $(BUILD)/linux-x86_64 -j $(JOBS) --target trommex_bench trommexfixed_bench brakkum2_bench plugin_compare
 	bench/run.sh $(BUILD)/linux-x86_64 $(BENCH_ARGS)
 
-demo: dist
-	WINEPREFIX=$(ROOT)/$(BUILD)/wineprefix scripts/demo.sh $(DIST) out
+# Only what the demo uses: the native plug-ins and tools, no test programs.
+demo: setup-build
+	@$(MAKE) --no-print-directory TESTS=OFF linux-x86_64
+	scripts/demo.sh $(DIST) out
 
 clean:
 	rm -rf $(BUILD) $(DIST) out

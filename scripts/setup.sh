@@ -1,28 +1,58 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build and the tests need. Idempotent:
-# packages already present are skipped, so a warm machine pays nothing.
+# Installs the Debian packages a purpose needs, skipping what is present, so
+# a warm machine pays nothing. Each make target asks only for its own part:
+#   scripts/setup.sh build        the native plug-ins and tools (and Xvfb for
+#                                 the editor pictures): what `make demo` needs
+#   scripts/setup.sh linux-x86    the 32-bit Linux target (multilib, i386 libraries)
+#   scripts/setup.sh windows      the two Windows targets (MinGW-w64)
+#   scripts/setup.sh test         what only the tests and benchmarks use (test
+#                                 frameworks, Wine, qemu, Ardour, Hydrogen,
+#                                 jalv/JACK, valgrind, clang, peers, oracles)
+#   scripts/setup.sh all          every group (also: no argument)
 set -euo pipefail
 
-packages=(
-  cmake make g++ ninja-build pkg-config python3
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+build=(
+  cmake make g++ pkg-config python3
+  libsndfile1-dev libpng-dev libarchive-dev libunicorn-dev
+  lv2-dev liblilv-dev
+  libx11-dev libxtst-dev xfonts-base
+  xvfb xauth
+)
+linux_x86=(
+  gcc-multilib g++-multilib
+  libx11-dev:i386 libxtst-dev:i386 liblilv-dev:i386
+)
+windows=(
   gcc-mingw-w64-i686 g++-mingw-w64-i686 gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
-  wine64 xvfb xauth
-  qemu-user-static gcc-multilib g++-multilib
-  libsndfile1-dev libpng-dev
-  valgrind
-  clang-14 libclang-rt-14-dev
-  libunicorn-dev
-  zam-plugins dpf-plugins-vst dragonfly-reverb-vst
-  ardour python3
-  python3-mido
-  lv2-dev sordi lilv-utils liblilv-dev dpf-plugins-lv2 jalv jackd2
-  libx11-dev libxtst-dev xfonts-base
-  libx11-dev:i386 libxtst-dev:i386
-  liblilv-dev:i386
-  hydrogen libxml2-utils libarchive-dev
 )
+test=(
+  ninja-build googletest libgtest-dev libgmock-dev libbenchmark-dev
+  wine64 qemu-user-static valgrind
+  clang-14 libclang-rt-14-dev
+  zam-plugins dpf-plugins-vst dragonfly-reverb-vst dpf-plugins-lv2
+  ardour python3-mido
+  sordi lilv-utils jalv jackd2
+  hydrogen libxml2-utils
+  qtractor
+)
+
+groups=("$@")
+[ ${#groups[@]} -gt 0 ] || groups=(all)
+packages=()
+for group in "${groups[@]}"; do
+  case $group in
+    build) packages+=("${build[@]}") ;;
+    linux-x86) packages+=("${linux_x86[@]}") ;;
+    windows) packages+=("${windows[@]}") ;;
+    test) packages+=("${test[@]}") ;;
+    all) packages+=("${build[@]}" "${linux_x86[@]}" "${windows[@]}" "${test[@]}") ;;
+    *)
+      echo "setup: unknown group '$group' (build, linux-x86, windows, test, all)" >&2
+      exit 2
+      ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
@@ -32,16 +62,17 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "setup: installing ${missing[*]}"
+  echo "setup (${groups[*]}): installing ${missing[*]}"
   sudo_cmd=""
   if [ "$(id -u)" -ne 0 ]; then sudo_cmd="sudo"; fi
   export DEBIAN_FRONTEND=noninteractive
-  # The 32-bit Linux build takes libX11, libXtst and lilv (for its LV2
-  # tests) from Debian's i386 architecture, installed beside the amd64 ones
-  # (multiarch).
-  if [[ " ${missing[*]}" == *":i386"* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-    $sudo_cmd dpkg --add-architecture i386
-  fi
+  # Libraries of other architectures come from Debian's multiarch archive,
+  # installed beside the amd64 ones.
+  for arch in $(printf '%s\n' "${missing[@]}" | sed -n 's/.*:\([a-z0-9]*\)$/\1/p' | sort -u); do
+    if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+      $sudo_cmd dpkg --add-architecture "$arch"
+    fi
+  done
   $sudo_cmd apt-get update -qq || true
   $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi

@@ -362,9 +362,9 @@ TEST_F(Scratch, WhatCannotBeLoadedIsNamedWithTheReason) {
       {file("Text.so", "not a library\n"), {"Text.so", "cannot load library"}},
       {(folder / "Empty.lv2").string(), {"Empty.lv2", "no manifest.ttl"}},
       {"urn:grumvald:nothing", {"urn:grumvald:nothing", "no such LV2 plug-in"}},
-      {(folder / "Kit.vst3").string(), {"Kit.vst3", "VST3"}},
+      {(folder / "Kit.vst3").string(), {"Kit.vst3", "x86_64-linux"}},
       {(folder / "Missing.clap").string(), {"Missing.clap", "no such CLAP plug-in"}},
-      {file("Kit.clap", "x"), {"Kit.clap", "CLAP"}},
+      {file("Kit.clap", "x"), {"Kit.clap", "too short"}},
   };
   for (const Case& c : cases) {
     std::string error;

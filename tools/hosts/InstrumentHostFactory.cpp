@@ -8,7 +8,7 @@
 #include "Lv2InstrumentHost.h"
 #endif
 #ifdef DRUMS_HOST_VST3
-#include "Vst3InstrumentHost.h"
+#include "Vst3Instrument.h"
 #endif
 #ifdef DRUMS_HOST_CLAP
 #include "ClapInstrumentHost.h"
@@ -75,7 +75,7 @@ std::unique_ptr<InstrumentHost> InstrumentHostFactory::create(Kind kind, std::st
 #endif
     case Kind::vst3:
 #ifdef DRUMS_HOST_VST3
-      return std::make_unique<Vst3InstrumentHost>();
+      return std::make_unique<Vst3Instrument>();
 #else
       error = "this build hosts no VST3 plug-ins yet";
       return nullptr;

@@ -1,0 +1,54 @@
+// The instrument's parameters as CLAP parameters. Ids are fixed forever:
+// parameter k of the instrument (voice x slots + slot, the chunk's order)
+// has id k; the program parameter (instruments with programs) has
+// kProgramId and comes first in the list, so hosts that restore values one
+// by one in list order choose the program before they set its values.
+//
+// Values: a continuous slot's CLAP value is the stored value itself (0 to
+// 1); a choice slot (the filter outputs) is stepped, its CLAP value the
+// choice's number, stored as that choice's value; the program parameter is
+// stepped over the program numbers. Texts are those the editor shows:
+// trunc(value x 100) for a value, the choice's label, the program's name.
+#pragma once
+
+#include <cstdint>
+
+#include "ClapEdition.h"
+#include "ClapInterface.h"
+
+class ClapParameters {
+ public:
+  static constexpr clap::Id kProgramId = 0x10000;
+  /// What indexOf answers for the program parameter and for unknown ids.
+  static constexpr int32_t kProgram = -2;
+  static constexpr int32_t kUnknown = -1;
+
+  explicit ClapParameters(const ClapEdition& edition);
+
+  uint32_t count() const;
+  /// The instrument's parameter count (without the program parameter).
+  int32_t instrumentCount() const { return edition.slotsPerVoice * edition.voices; }
+  bool hasProgram() const { return edition.programCount > 1; }
+
+  /// Fills the description of list entry `listIndex`.
+  bool info(uint32_t listIndex, clap::ParamInfo& info) const;
+  /// The instrument's index of `id`, kProgram or kUnknown.
+  int32_t indexOf(clap::Id id) const;
+
+  /// The CLAP value of instrument parameter `index` holding `stored`.
+  double toClap(int32_t index, float stored) const;
+  /// The value to store for CLAP value `value` of instrument parameter
+  /// `index`; false for a value that is no setting (NaN, infinite).
+  bool fromClap(int32_t index, double value, float& stored) const;
+  /// The program number for CLAP value `value` of the program parameter.
+  int32_t programFromClap(double value) const;
+
+  /// The editor's text of a value of instrument parameter `index`.
+  bool text(int32_t index, double value, char* buffer, uint32_t capacity) const;
+  bool parse(int32_t index, const char* text, double& value) const;
+
+ private:
+  const ParameterSlot& slotOf(int32_t index) const { return edition.slots[index % edition.slotsPerVoice]; }
+
+  const ClapEdition& edition;
+};

@@ -1,0 +1,336 @@
+#include "ClapPlugin.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+// The factory of a library: the record the host calls and the one edition
+// it makes.
+struct EditionFactory {
+  clap::PluginFactory record;
+  const ClapEdition* edition;
+};
+
+const ClapEdition& editionOf(const clap::PluginFactory* factory) {
+  return *reinterpret_cast<const EditionFactory*>(factory)->edition;
+}
+
+template <typename Event>
+const Event& as(const clap::EventHeader& header) {
+  return *reinterpret_cast<const Event*>(&header);
+}
+
+bool isCore(const clap::EventHeader& header) {
+  return header.spaceId == clap::kCoreEventSpace;
+}
+
+// CLAP velocity 0 to 1 as the MIDI velocity the instruments take.
+int midiVelocity(double velocity) {
+  if (!(velocity > 0.0)) return 1;
+  return static_cast<int>(std::clamp<long>(std::lround(velocity * 127.0), 1, 127));
+}
+
+}  // namespace
+
+const clap::PluginFactory* ClapPlugin::factory(const ClapEdition& edition) {
+  static const EditionFactory factory = {
+      {
+          [](const clap::PluginFactory*) -> uint32_t { return 1; },
+          [](const clap::PluginFactory* f, uint32_t index) -> const clap::PluginDescriptor* {
+            return index == 0 ? &editionOf(f).descriptor : nullptr;
+          },
+          [](const clap::PluginFactory* f, const clap::Host* host, const char* id) -> const clap::Plugin* {
+            const ClapEdition& edition = editionOf(f);
+            if (!host || !id || std::strcmp(id, edition.descriptor.id) != 0 || !clap::compatible(host->clapVersion))
+              return nullptr;
+            auto* plugin = new (std::nothrow) ClapPlugin(edition, host);
+            return plugin ? plugin->record() : nullptr;
+          },
+      },
+      &edition};
+  return &factory.record;
+}
+
+ClapPlugin::ClapPlugin(const ClapEdition& edition, const clap::Host* host)
+    : edition(edition), host(host), parameters(edition) {
+  plugin.desc = &edition.descriptor;
+  plugin.pluginData = this;
+  plugin.init = [](const clap::Plugin* p) { return of(p).init(); };
+  plugin.destroy = [](const clap::Plugin* p) { delete &of(p); };
+  plugin.activate = [](const clap::Plugin* p, double rate, uint32_t minFrames, uint32_t maxFrames) {
+    return of(p).activate(rate, minFrames, maxFrames);
+  };
+  plugin.deactivate = [](const clap::Plugin* p) { of(p).active = false; };
+  plugin.startProcessing = [](const clap::Plugin*) { return true; };
+  plugin.stopProcessing = [](const clap::Plugin*) {};
+  // Voices and the reverb's tail ring out: a drum hit is not held by a key.
+  plugin.reset = [](const clap::Plugin*) {};
+  plugin.process = [](const clap::Plugin* p, const clap::Process* process) -> int32_t {
+    return process ? of(p).process(*process) : clap::kProcessError;
+  };
+  plugin.getExtension = [](const clap::Plugin*, const char* id) { return extension(id); };
+  plugin.onMainThread = [](const clap::Plugin* p) { of(p).onMainThread(); };
+}
+
+ClapPlugin::~ClapPlugin() = default;
+
+bool ClapPlugin::init() {
+  if (host->getExtension) {
+    hostParams = static_cast<const clap::HostParams*>(host->getExtension(host, clap::kExtParams));
+    hostThreadCheck = static_cast<const clap::HostThreadCheck*>(host->getExtension(host, clap::kExtThreadCheck));
+  }
+  instrument.reset(edition.make(44100.0));
+  return instrument && instrument->reserveFrames(kFallbackFrames);
+}
+
+bool ClapPlugin::activate(double sampleRate, uint32_t minFrames, uint32_t maxFrames) {
+  if (!instrument || !instrument->setSampleRate(sampleRate)) return false;
+  const uint32_t frames = std::min(std::max({maxFrames, minFrames, 1u}), kMaxReservedFrames);
+  if (static_cast<uint32_t>(instrument->reservedFrames()) < frames &&
+      !instrument->reserveFrames(static_cast<int32_t>(frames)))
+    return false;
+  active = true;
+  return true;
+}
+
+const void* ClapPlugin::extension(const char* id) {
+  static const clap::PluginAudioPorts audioPorts = {
+      [](const clap::Plugin*, bool isInput) -> uint32_t { return isInput ? 0 : 1; },
+      [](const clap::Plugin*, uint32_t index, bool isInput, clap::AudioPortInfo* info) {
+        if (isInput || index != 0 || !info) return false;
+        std::memset(info, 0, sizeof(*info));
+        info->id = 0;
+        std::strcpy(info->name, "Output");
+        info->flags = clap::kAudioPortIsMain;
+        info->channelCount = 2;
+        info->portType = clap::kPortStereo;
+        info->inPlacePair = clap::kInvalidId;
+        return true;
+      }};
+  static const clap::PluginNotePorts notePorts = {
+      [](const clap::Plugin*, bool isInput) -> uint32_t { return isInput ? 1 : 0; },
+      [](const clap::Plugin*, uint32_t index, bool isInput, clap::NotePortInfo* info) {
+        if (!isInput || index != 0 || !info) return false;
+        std::memset(info, 0, sizeof(*info));
+        info->id = 0;
+        info->supportedDialects = clap::kDialectClap | clap::kDialectMidi;
+        info->preferredDialect = clap::kDialectClap;
+        std::strcpy(info->name, "Notes");
+        return true;
+      }};
+  static const clap::PluginParams params = {
+      [](const clap::Plugin* p) { return of(p).parameters.count(); },
+      [](const clap::Plugin* p, uint32_t index, clap::ParamInfo* info) {
+        return info && of(p).parameters.info(index, *info);
+      },
+      [](const clap::Plugin* p, clap::Id id, double* value) { return value && of(p).getValue(id, *value); },
+      [](const clap::Plugin* p, clap::Id id, double value, char* buffer, uint32_t capacity) {
+        return of(p).valueToText(id, value, buffer, capacity);
+      },
+      [](const clap::Plugin* p, clap::Id id, const char* text, double* value) {
+        return value && of(p).textToValue(id, text, *value);
+      },
+      [](const clap::Plugin* p, const clap::InputEvents* in, const clap::OutputEvents*) { of(p).flush(in); }};
+  static const clap::PluginState state = {
+      [](const clap::Plugin* p, const clap::OStream* stream) { return stream && of(p).saveState(*stream); },
+      [](const clap::Plugin* p, const clap::IStream* stream) { return stream && of(p).loadState(*stream); }};
+  if (!id) return nullptr;
+  if (std::strcmp(id, clap::kExtAudioPorts) == 0) return &audioPorts;
+  if (std::strcmp(id, clap::kExtNotePorts) == 0) return &notePorts;
+  if (std::strcmp(id, clap::kExtParams) == 0) return &params;
+  if (std::strcmp(id, clap::kExtState) == 0) return &state;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- audio
+
+int32_t ClapPlugin::process(const clap::Process& process) {
+  if (!instrument || !active) return clap::kProcessError;
+  const uint32_t frames = process.framesCount;
+  float* left = nullptr;
+  float* right = nullptr;
+  if (process.audioOutputsCount >= 1 && process.audioOutputs && process.audioOutputs[0].channelCount >= 2 &&
+      process.audioOutputs[0].data32) {
+    left = process.audioOutputs[0].data32[0];
+    right = process.audioOutputs[0].data32[1];
+  }
+  uint32_t done = 0;
+  const clap::InputEvents* in = process.inEvents;
+  const uint32_t count = in && in->size && in->get ? in->size(in) : 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const clap::EventHeader* event = in->get(in, i);
+    if (!event || !isCore(*event)) continue;
+    const uint32_t at = std::min(event->time, frames);
+    if (event->type == clap::kParamValue && event->size >= sizeof(clap::ParamValueEvent)) {
+      // The block splits where a value changes inside it.
+      if (at > done && left && right) {
+        renderPiece(left + done, right + done, at - done);
+        done = at;
+      }
+      applyValue(as<clap::ParamValueEvent>(*event));
+    } else {
+      takeNote(*event, at - std::min(at, done));
+    }
+  }
+  if (done < frames && left && right) renderPiece(left + done, right + done, frames - done);
+  if (process.audioOutputsCount >= 1 && process.audioOutputs) process.audioOutputs[0].constantMask = 0;
+  return clap::kProcessContinue;
+}
+
+void ClapPlugin::renderPiece(float* left, float* right, uint32_t frames) {
+  const int32_t whole = instrument->allocationFreeFrames();
+  if (whole <= 0 || frames <= static_cast<uint32_t>(whole)) {
+    instrument->render(left, right, static_cast<int32_t>(frames));
+    return;
+  }
+  // A block past the room reserved at activation: pieces the instrument
+  // renders without allocating.
+  for (uint32_t done = 0; done < frames;) {
+    const auto piece = std::min(frames - done, static_cast<uint32_t>(whole));
+    instrument->render(left + done, right + done, static_cast<int32_t>(piece));
+    done += piece;
+  }
+}
+
+void ClapPlugin::takeNote(const clap::EventHeader& event, uint32_t frame) {
+  const auto at = static_cast<int32_t>(frame);
+  if (event.type == clap::kNoteOn && event.size >= sizeof(clap::NoteEvent)) {
+    const auto& note = as<clap::NoteEvent>(event);
+    if (note.key < 0 || note.key > 127) return;
+    instrument->noteOn(note.key, midiVelocity(note.velocity), at);
+  } else if (event.type == clap::kMidi && event.size >= sizeof(clap::MidiEvent)) {
+    const auto& midi = as<clap::MidiEvent>(event);
+    const int velocity = midi.data[2] & 0x7F;
+    if ((midi.data[0] & 0xF0) == 0x90 && velocity > 0) instrument->noteOn(midi.data[1] & 0x7F, velocity, at);
+  }
+}
+
+void ClapPlugin::applyValue(const clap::ParamValueEvent& event) {
+  const int32_t index = parameters.indexOf(event.paramId);
+  if (index == ClapParameters::kProgram) {
+    const int32_t program = parameters.programFromClap(event.value);
+    if (program < 0 || program == edition.program(*instrument)) return;
+    edition.setProgram(*instrument, program);
+    valuesChangedOnAudioThread();
+    return;
+  }
+  float stored = 0.0f;
+  if (index < 0 || !parameters.fromClap(index, event.value, stored)) return;
+  // Bit for bit: -0 and 0 are different settings to store.
+  if (std::bit_cast<uint32_t>(stored) != std::bit_cast<uint32_t>(instrument->getParameter(index)))
+    instrument->setParameter(index, stored);
+}
+
+void ClapPlugin::flush(const clap::InputEvents* in) {
+  if (!instrument || !in || !in->size || !in->get) return;
+  const uint32_t count = in->size(in);
+  for (uint32_t i = 0; i < count; ++i) {
+    const clap::EventHeader* event = in->get(in, i);
+    if (event && isCore(*event) && event->type == clap::kParamValue && event->size >= sizeof(clap::ParamValueEvent))
+      applyValue(as<clap::ParamValueEvent>(*event));
+  }
+}
+
+// ---------------------------------------------------------------- values
+
+bool ClapPlugin::getValue(clap::Id id, double& value) {
+  const int32_t index = parameters.indexOf(id);
+  if (!instrument || index == ClapParameters::kUnknown) return false;
+  value = index == ClapParameters::kProgram ? edition.program(*instrument)
+                                            : parameters.toClap(index, instrument->getParameter(index));
+  return true;
+}
+
+bool ClapPlugin::valueToText(clap::Id id, double value, char* buffer, uint32_t capacity) {
+  const int32_t index = parameters.indexOf(id);
+  if (index != ClapParameters::kProgram) return parameters.text(index, value, buffer, capacity);
+  const int32_t program = parameters.programFromClap(value);
+  if (!instrument || !buffer || capacity == 0 || program < 0) return false;
+  char name[25] = {};
+  edition.programName(*instrument, program, name);
+  std::snprintf(buffer, capacity, "%s", name);
+  return true;
+}
+
+bool ClapPlugin::textToValue(clap::Id id, const char* text, double& value) {
+  const int32_t index = parameters.indexOf(id);
+  if (index != ClapParameters::kProgram) return parameters.parse(index, text, value);
+  if (!instrument || !text) return false;
+  for (int32_t p = 0; p < edition.programCount; ++p) {
+    char name[25] = {};
+    edition.programName(*instrument, p, name);
+    if (std::strcmp(name, text) == 0) {
+      value = p;
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- state
+
+bool ClapPlugin::saveState(const clap::OStream& stream) {
+  if (!instrument || !stream.write) return false;
+  std::vector<uint8_t> bytes;
+  try {
+    edition.saveChunk(*instrument, bytes);
+  } catch (...) {
+    return false;
+  }
+  // A stream may take fewer bytes than offered.
+  for (size_t done = 0; done < bytes.size();) {
+    const int64_t written = stream.write(&stream, bytes.data() + done, bytes.size() - done);
+    if (written <= 0) return false;
+    done += static_cast<size_t>(written);
+  }
+  return true;
+}
+
+bool ClapPlugin::loadState(const clap::IStream& stream) {
+  if (!instrument || !stream.read) return false;
+  // The chunks are small (1,440 bytes at most); anything much longer is not
+  // one of ours.
+  constexpr size_t kLimit = 1 << 16;
+  std::vector<uint8_t> bytes;
+  try {
+    uint8_t buffer[4096];
+    for (;;) {
+      const int64_t got = stream.read(&stream, buffer, sizeof(buffer));
+      if (got < 0) return false;
+      if (got == 0) break;
+      bytes.insert(bytes.end(), buffer, buffer + got);
+      if (bytes.size() > kLimit) return false;
+    }
+  } catch (...) {
+    return false;
+  }
+  if (!edition.loadChunk(*instrument, bytes.data(), static_cast<int32_t>(bytes.size()))) return false;
+  rescanValues();
+  return true;
+}
+
+// ---------------------------------------------------------------- host
+
+void ClapPlugin::valuesChangedOnAudioThread() {
+  rescanPending.store(true, std::memory_order_relaxed);
+  if (host->requestCallback) host->requestCallback(host);
+}
+
+void ClapPlugin::onMainThread() {
+  if (rescanPending.exchange(false, std::memory_order_relaxed)) rescanValues();
+}
+
+void ClapPlugin::rescanValues() {
+  assert(onHostMainThread());
+  if (hostParams && hostParams->rescan) hostParams->rescan(host, clap::kRescanValues | clap::kRescanText);
+}
+
+bool ClapPlugin::onHostMainThread() const {
+  return !hostThreadCheck || !hostThreadCheck->isMainThread || hostThreadCheck->isMainThread(host);
+}

@@ -1,0 +1,89 @@
+// One CLAP plug-in instance of a drum instrument: the adapter between the
+// CLAP plug-in record with its extensions and an Instrument.
+//
+// Audio: one stereo main output, no inputs. Notes: one note port taking
+// CLAP note-ons and MIDI note-ons (any channel), each starting its voices at
+// its frame; CLAP velocity v plays as MIDI velocity round(127 v), at least 1,
+// so MIDI 100 and CLAP 100/127 sound alike. Parameters (ClapParameters):
+// a value event takes effect at its frame, the block rendered in two pieces
+// there; events at a block's start leave it whole, so a block renders as the
+// VST 2.4 build renders a process call. flush applies values while the host
+// does not process. State: exactly the VST 2.4 chunk's bytes.
+//
+// Threads, as the host calls us: init, activate, state, parameter infos and
+// texts on the main thread; process on the audio thread; flush on either,
+// never beside process. Values the audio thread changes (program, values)
+// reach the host's view through request_callback and a rescan on the main
+// thread. Nothing on the audio path allocates, locks or calls the system.
+// Every host extension is optional.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "ClapEdition.h"
+#include "ClapInterface.h"
+#include "ClapParameters.h"
+
+class ClapPlugin {
+ public:
+  /// Room reserved before the host tells its block length, and at most.
+  static constexpr uint32_t kFallbackFrames = 8192;
+  static constexpr uint32_t kMaxReservedFrames = 65536;
+
+  /// The factory record of a library holding one plug-in.
+  static const clap::PluginFactory* factory(const ClapEdition& edition);
+
+  ClapPlugin(const ClapEdition& edition, const clap::Host* host);
+  ~ClapPlugin();
+  ClapPlugin(const ClapPlugin&) = delete;
+  ClapPlugin& operator=(const ClapPlugin&) = delete;
+
+  const clap::Plugin* record() const { return &plugin; }
+  Instrument* getInstrument() { return instrument.get(); }
+
+ private:
+  static ClapPlugin& of(const clap::Plugin* plugin) { return *static_cast<ClapPlugin*>(plugin->pluginData); }
+  static const void* extension(const char* id);
+
+  bool init();
+  bool activate(double sampleRate, uint32_t minFrames, uint32_t maxFrames);
+  int32_t process(const clap::Process& process);
+  void onMainThread();
+
+  /// Applies one host event (a value or a note) at `frame` of the piece
+  /// about to render.
+  void applyValue(const clap::ParamValueEvent& event);
+  void takeNote(const clap::EventHeader& event, uint32_t frame);
+  void renderPiece(float* left, float* right, uint32_t frames);
+  void flush(const clap::InputEvents* in);
+
+  bool getValue(clap::Id id, double& value);
+  bool valueToText(clap::Id id, double value, char* buffer, uint32_t capacity);
+  bool textToValue(clap::Id id, const char* text, double& value);
+
+  bool saveState(const clap::OStream& stream);
+  bool loadState(const clap::IStream& stream);
+
+  /// The host's view of every value is out of date: a rescan now (main
+  /// thread) or at the next main-thread callback (audio thread).
+  void valuesChangedOnAudioThread();
+  void rescanValues();
+  /// In checking builds: false when the host says this is not its main
+  /// thread.
+  bool onHostMainThread() const;
+
+  const ClapEdition& edition;
+  const clap::Host* const host;
+  clap::Plugin plugin;
+  ClapParameters parameters;
+  std::unique_ptr<Instrument> instrument;
+
+  // The host's optional extensions (null when it has none).
+  const clap::HostParams* hostParams = nullptr;
+  const clap::HostThreadCheck* hostThreadCheck = nullptr;
+
+  bool active = false;
+  std::atomic<bool> rescanPending{false};
+};
