@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Static check of every Windows plug-in DLL: it imports only system DLLs and
-# exports exactly its entry point under both names.
+# exports exactly its entry points: VST 2.4 DLLs their entry point under both
+# names, VST3 binaries (*.vst3) GetPluginFactory, InitDll and ExitDll.
 set -euo pipefail
 allowed='^(KERNEL32|USER32|GDI32|msvcrt|ADVAPI32|ntdll)\.dll$'
 status=0
@@ -18,7 +19,11 @@ for dll in "$@"; do
     fi
   done
   exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$table" | sed -n 's/^\s*\[\s*[0-9]*\] //p' | sort | tr '\n' ' ')
-  if [ "$exports" != "VSTPluginMain main " ]; then
+  expected="VSTPluginMain main "
+  case "$dll" in
+    *.vst3) expected="ExitDll GetPluginFactory InitDll " ;;
+  esac
+  if [ "$exports" != "$expected" ]; then
     echo "FAIL $dll exports: $exports" >&2
     status=1
   fi
