@@ -81,7 +81,8 @@ windows-x64:
 
 test: setup-test
 	@$(MAKE) --no-print-directory TESTS=ON linux-x86_64 windows-x86 windows-x64 linux-x86
-	scripts/check-dll-tables.sh $(DIST)/windows-x86/*.dll $(DIST)/windows-x64/*.dll $(DIST)/windows-*/clap/*.clap
+	scripts/check-dll-tables.sh $(DIST)/windows-x86/*.dll $(DIST)/windows-x64/*.dll $(DIST)/windows-*/clap/*.clap \
+	  $(DIST)/windows-*/vst3/*/Contents/*/*.vst3
 	ctest --test-dir $(BUILD)/linux-x86_64 --output-on-failure -j $(JOBS)
 	ctest --test-dir $(BUILD)/linux-x86 --output-on-failure -j $(JOBS)
 	WINEPREFIX=$(ROOT)/$(BUILD)/wineprefix ctest --test-dir $(BUILD)/windows-x64 --output-on-failure
