@@ -8,6 +8,11 @@
 #
 #   scripts/package.sh [DIST [OUT]]      (defaults: dist, DIST/packages)
 #
+# OUT is made here, or taken when it is empty or holds only archives this
+# script wrote there before (listed in OUT/.package-files); a folder holding
+# anything else is refused, naming the first such file. An archive appears
+# whole or not at all (written as NAME.part, then renamed).
+#
 # The version is `git describe --always --tags`. The same commit and the same
 # dist give the same bytes: every time stamp is the commit's time (or
 # SOURCE_DATE_EPOCH when set), owners are 0, entries sorted, gzip and zip
@@ -53,9 +58,22 @@ install_text() {
   ' "$root/README.md"
 }
 
+# The output folder: ours, or refused before anything is made.
+record=.package-files
+if [ -e "$out" ] && [ ! -d "$out" ]; then
+  fail "$out exists and is no folder"
+fi
+if [ -d "$out" ]; then
+  foreign=$(cd "$out" && find . -mindepth 1 ! -type d -printf '%P\n' | LC_ALL=C sort |
+    grep -vxF -f <(echo "$record"; cat "$record" 2>/dev/null) | head -n 1 || true)
+  if [ -n "$foreign" ]; then
+    fail "$out: the folder holds files package.sh did not write ($foreign); give a new or empty folder"
+  fi
+fi
+
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$out"
+part=
+trap 'rm -rf "$work"; if [ -n "$part" ]; then rm -f "$part"; fi' EXIT
 
 for platform in "${platforms[@]}"; do
   source_dir=$dist/$platform
@@ -116,10 +134,20 @@ for platform in "${platforms[@]}"; do
 
   if [ "${kind[$platform]}" = tar ]; then
     archive=$out/$name.tar.gz
+  else
+    archive=$out/$name.zip
+  fi
+  # Listed as ours before it appears, so that a run cut short leaves a
+  # record of everything it put there.
+  mkdir -p "$out"
+  if ! grep -qxF "$(basename "$archive")" "$out/$record" 2>/dev/null; then
+    basename "$archive" >>"$out/$record"
+  fi
+  part=$archive.part
+  if [ "${kind[$platform]}" = tar ]; then
     (cd "$work" && tar --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner --format=gnu \
       -cf - "$name") | gzip -9 -n >"$archive.part"
   else
-    archive=$out/$name.zip
     "$python" - "$work" "$name" "$epoch" "$archive.part" <<'EOF'
 import os, sys, time, zipfile
 work, name, epoch, target = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
@@ -149,5 +177,6 @@ with zipfile.ZipFile(target, "w") as archive:
 EOF
   fi
   mv "$archive.part" "$archive"
+  part=
   echo "$archive"
 done

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "CommandLineNumber.h"
 #include "DemoPattern.h"
 #include "FloatSpool.h"
 #include "GuardedRun.h"
@@ -31,6 +32,7 @@
 #include "NoteSampler.h"
 #include "PluginHost.h"
 #include "PluginStateFile.h"
+#include "StagedFile.h"
 #include "ToolMain.h"
 #include "WavWriter.h"
 
@@ -44,6 +46,11 @@ constexpr double kLongestKitSample = 60.0;
 // Where --normalize puts the peak: just below full scale, with room for a
 // converter's overshoot between samples.
 constexpr double kDefaultNormalizeLevel = -0.3;
+// The most --normalize raises a render: from the silence line to full
+// scale (+90 dB).
+constexpr double kMostNormalizeGain = 1.0 / NoteSampler::kAudible;
+// The exit status of a render written, but not at the level asked for.
+constexpr int kNotAsAsked = 3;
 
 // One --set: a parameter by index, or (LV2) a control port by symbol.
 struct Setting {
@@ -104,11 +111,14 @@ const char* kUsage =
     "                       sample per note the plug-in answers and velocity layer,\n"
     "                       as SFZ and Hydrogen kits (Brakkum2: a kit per program\n"
     "                       unless --program); --bits 24 and --max-length 10 by\n"
-    "                       default (at most 60)\n"
+    "                       default (at most 60); DIR is made, or must be empty\n"
+    "                       or hold only an earlier export\n"
     "  --layers V1,V2,...   a kit's velocity layers (default 32,64,96,127)\n"
     "  --gain DB            change the level of the mix by DB decibels\n"
     "  --normalize [DBFS]   bring the mix's peak to DBFS (default -0.3); the\n"
-    "                       render waits in a temporary file beside the output\n"
+    "                       render waits in a temporary file beside the output;\n"
+    "                       a render below -90 dBFS is written as it is, with\n"
+    "                       exit status 3\n"
     "  --timeout SECONDS    give up on a plug-in call that takes longer\n"
     "                       (default 10, 0: no limit)\n"
     "MIDI files up to 64 MB and chunk files up to 64 KB are read; special files\n"
@@ -119,20 +129,12 @@ int fail(const std::string& message) {
   return 1;
 }
 
-bool parseInt(const std::string& text, long low, long high, int& value) {
-  char* end = nullptr;
-  const long parsed = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != 0 || parsed < low || parsed > high) return false;
-  value = static_cast<int>(parsed);
-  return true;
+bool parseInt(const std::string& text, int low, int high, int& value) {
+  return CommandLineNumber::whole(text, low, high, value);
 }
 
 bool parseDouble(const std::string& text, double low, double high, double& value) {
-  char* end = nullptr;
-  const double parsed = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != 0 || !std::isfinite(parsed) || parsed < low || parsed > high) return false;
-  value = parsed;
-  return true;
+  return CommandLineNumber::decimal(text, low, high, value);
 }
 
 // Parses the command line; an empty result means success, otherwise the
@@ -276,12 +278,9 @@ std::string parseOptions(int argc, char** argv, Options& options, bool& help) {
   return {};
 }
 
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  if (!out) return false;
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return !out.fail();
+// The whole file or, on failure, the file as it was.
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+  return StagedFile::writeFile(path, std::string(bytes.begin(), bytes.end()), error);
 }
 
 std::string decibels(double level) {
@@ -369,7 +368,7 @@ bool setUpVst(const Options& options, PluginHost& host, bool save, std::string& 
     std::vector<uint8_t> bytes;
     const PluginStateFile file(options.saveChunk, options.plugin);
     if (!file.save(host, PluginStateFile::formFor(options.saveChunk), bytes, error)) return false;
-    if (!writeFile(options.saveChunk, bytes)) return refuse(options.saveChunk + ": cannot write the chunk file");
+    if (!writeFile(options.saveChunk, bytes, error)) return false;
   }
   return true;
 }
@@ -737,9 +736,12 @@ int run(int argc, char** argv) {
     host.close();
   }
   double gainDb = options.gainDb;
+  // A render below the silence line is not raised: its level stays as it
+  // is, and the run says so (kNotAsAsked).
+  const bool belowSilence = twoPasses && renderedPeak < NoteSampler::kAudible;
   if (twoPasses) {
-    // A silent render stays as it is.
-    const double scale = renderedPeak > 0.0 ? std::pow(10.0, *options.normalize / 20.0) / renderedPeak : 1.0;
+    const double scale =
+        belowSilence ? 1.0 : std::min(std::pow(10.0, *options.normalize / 20.0) / renderedPeak, kMostNormalizeGain);
     gain = static_cast<float>(scale);
     gainDb = 20.0 * std::log10(scale);
     if (!openOutput()) return fail(writer.error());
@@ -760,7 +762,9 @@ int run(int argc, char** argv) {
   const bool pcm = options.format != WavWriter::SampleFormat::float32;
   const double rms = total > 0 ? std::sqrt(written.sumSquares / (2.0 * static_cast<double>(total))) : 0.0;
   std::string level;
-  if (twoPasses) {
+  if (belowSilence) {
+    level = ", not normalized";
+  } else if (twoPasses) {
     char target[32];
     std::snprintf(target, sizeof(target), "%.1f dBFS", *options.normalize);
     level = ", normalized to " + std::string(target) + " (gain " + signedDecibels(gainDb) + ")";
@@ -793,6 +797,13 @@ int run(int argc, char** argv) {
         options.out.c_str(), static_cast<long long>(written.overFullScale), 20.0 * std::log10(written.peak), advice);
   }
   if (renderedPeak < NoteSampler::kAudible) warnSilent(options, lv2, schedule, renderedPeak);
+  if (belowSilence) {
+    std::fprintf(stderr,
+                 "drumrender: %s: not normalized: the render peaks at %s, below the silence line (-90 dBFS); "
+                 "written at the level the plug-in made\n",
+                 options.out.c_str(), decibels(renderedPeak).c_str());
+    return kNotAsAsked;
+  }
   return 0;
 }
 

@@ -38,27 +38,9 @@ constexpr float kSnapRange = 0.034f;
 constexpr float kRowSnapValue[kSlotsPerVoice] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                                                  0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f};
 
-// The rectangle (left, top, right, bottom) of the control bound to a
-// parameter.
-struct Area {
-  int left, top, right, bottom;
-};
-
-Area controlArea(int paramIndex) {
-  const int column = paramIndex / kSlotsPerVoice;
-  const int row = paramIndex % kSlotsPerVoice;
-  if (row == kFilterMode) {
-    const int x = kSwitchX + kGridStep * column;
-    return {x, kSwitchY, x + GuiImageSwitch::kWidth, kSwitchY + GuiImageSwitch::kHeight};
-  }
-  const int x = kKnobX + kGridStep * column;
-  const int y = kKnobY + kGridStep * row;
-  return {x, y, x + kKnobSize, y + kKnobSize};
-}
-
 }  // namespace
 
-Drum2Editor::Drum2Editor(AudioEffect* effect) : GuiEditor(effect, kWidth, kHeight) {
+Drum2Editor::Drum2Editor(GuiEditorModel& model) : GuiEditor(model, kWidth, kHeight, kBitmapEditor) {
   backgroundBitmapOwned = GuiBitmapResource::load(kBackgroundResource);
   knobStripBitmap = GuiBitmapResource::load(kKnobStripResource);
   knobMaskBitmap = GuiBitmapResource::load(kKnobMaskResource);
@@ -95,13 +77,4 @@ Drum2Editor::~Drum2Editor() {
   GuiBitmapResource::release(switchBitmap);
   GuiBitmapResource::release(knobStripBitmap);
   GuiBitmapResource::release(knobMaskBitmap);
-}
-
-void Drum2Editor::showChanges(int paramIndex) {
-  if (paramIndex >= 0 && paramIndex < kNumParams) {
-    const Area area = controlArea(paramIndex);
-    GuiEditor::showChanges(area.left, area.top, area.right, area.bottom);
-  } else {
-    GuiEditor::showChanges(0, 0, kWidth, kHeight);
-  }
 }

@@ -7,18 +7,9 @@
 
 class Drum2Editor : public GuiEditor {
  public:
-  // Every control, for showChanges.
-  static constexpr int kAllControls = -1;
-
-  explicit Drum2Editor(AudioEffect* effect);
+  explicit Drum2Editor(GuiEditorModel& model);
   // Frees the bitmaps; the GuiEditor destructor then deletes the controls.
   ~Drum2Editor() override;
-
-  // Shows controls whose values have just changed (those of one parameter,
-  // or kAllControls), from whatever thread the host changed them on. On
-  // Windows the window's own thread draws them at once and another thread
-  // has the window repaint them; the X11 build draws them at the next idle.
-  void showChanges(int paramIndex);
 
  private:
   GuiBitmap backgroundBitmapOwned = nullptr;

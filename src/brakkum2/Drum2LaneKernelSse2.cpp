@@ -1,6 +1,7 @@
 #include "Drum2LaneKernels.h"
-#include "Sse2LaneKernel.h"
+#include "FourLaneKernel.h"
+#include "Sse2Lanes.h"
 
 void runDrum2LanesSse2(LaneJob& job) {
-  runSse2LaneKernel<Drum2LaneVoice>(job);
+  runFourLaneKernel<Sse2Lanes, Drum2LaneVoice>(job);
 }

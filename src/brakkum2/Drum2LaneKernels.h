@@ -1,5 +1,5 @@
 // Brakkum2's voices in vector lanes (trommex/LaneKernel.h): its voice, and the
-// kernels in SSE2 (every target; pairs of four-lane vectors) and AVX
+// kernels in SSE2 (x86; pairs of four-lane vectors) or NEON (AArch64, the same) and AVX
 // (eight-lane vectors, compiled for it and chosen at run time where the
 // processor has it).
 #pragma once
@@ -16,5 +16,9 @@ struct Drum2LaneVoice {
   static constexpr bool kTermsPerHalfStep = false;
 };
 
+#if defined(__aarch64__)
+void runDrum2LanesNeon(LaneJob& job);
+#else
 void runDrum2LanesSse2(LaneJob& job);
 void runDrum2LanesAvx(LaneJob& job);
+#endif

@@ -5,9 +5,14 @@
 using namespace brakkum2;
 
 Drum2LaneRenderer::Drum2LaneRenderer(Voices& voices, NoiseGenerator& noise)
-    : LaneRenderer(voices, noise, runDrum2LanesSse2, runDrum2LanesAvx) {}
+#if defined(__aarch64__)
+    : LaneRenderer(voices, noise, runDrum2LanesNeon, nullptr){}
+#else
+    : LaneRenderer(voices, noise, runDrum2LanesSse2, runDrum2LanesAvx) {
+}
+#endif
 
-bool Drum2LaneRenderer::render(int32_t n, float* out0, float* out1, float* send0, float* send1) {
+      bool Drum2LaneRenderer::render(int32_t n, float* out0, float* out1, float* send0, float* send1) {
   float* const outputs[] = {out0, out1, send0, send1};
   return renderLanes(n, outputs, send0 && send1 ? 4 : 2);
 }

@@ -7,6 +7,7 @@
 #include "Drum2Editor.h"
 #include "Drum2Slots.h"
 #include "RelaxedAccess.h"
+#include "Vst2EditorAdapter.h"
 
 using namespace brakkum2;
 
@@ -35,7 +36,7 @@ Drum2Plugin::Drum2Plugin(audioMasterCallback audioMaster)
     : InstrumentEffect(audioMaster, kNumPrograms, kNumParams, kIdentity) {
   curProgram = 0;
   instrument = std::make_unique<Drum2Instrument>();
-  editor = new (std::nothrow) Drum2Editor(this);
+  editor = Vst2EditorAdapter::make<Drum2Editor>(this);
   setFlag(effFlagsHasEditor, editor != nullptr);
   editorRefreshControls();
 }
@@ -43,15 +44,13 @@ Drum2Plugin::Drum2Plugin(audioMasterCallback audioMaster)
 Drum2Plugin::~Drum2Plugin() = default;
 
 void Drum2Plugin::editorParameterChanged(VstInt32 index, float value) {
-  if (editor) static_cast<Drum2Editor*>(editor)->parameterChanged(index, value);
+  // The editor's policy shows the change at once: drawn on the window's
+  // thread, repainted soon by that thread when it arrives on another.
+  if (editor) static_cast<Vst2EditorAdapter*>(editor)->hostChanged(index, value);
 }
 
 void Drum2Plugin::editorRefreshControls() {
-  if (editor) static_cast<Drum2Editor*>(editor)->refreshControls();
-}
-
-void Drum2Plugin::editorRedrawDirty(VstInt32 index) {
-  if (editor) static_cast<Drum2Editor*>(editor)->showChanges(index);
+  if (editor) static_cast<Vst2EditorAdapter*>(editor)->hostReloaded();
 }
 
 void Drum2Plugin::reserveFrames(VstInt32 frames) {
@@ -72,7 +71,6 @@ void Drum2Plugin::processReplacing(float** /*inputs*/, float** outputs, VstInt32
 void Drum2Plugin::setParameter(VstInt32 index, float value) {
   if (!instrument->setParameter(index, value)) return;
   editorParameterChanged(index, value);
-  editorRedrawDirty(index);
 }
 
 float Drum2Plugin::getParameter(VstInt32 index) {
@@ -84,7 +82,6 @@ void Drum2Plugin::setProgram(VstInt32 program) {
   storeRelaxed(curProgram, program);
   instrument->setProgram(program);
   editorRefreshControls();
-  editorRedrawDirty(kEveryParameter);
 }
 
 void Drum2Plugin::setProgramName(char* name) {
@@ -104,7 +101,7 @@ void Drum2Plugin::getParameterDisplay(VstInt32 /*index*/, char* text) {
 }
 
 void Drum2Plugin::getParameterName(VstInt32 /*index*/, char* text) {
-  copyText(text, "LVL1", 8);
+  copyText(text, kHostParameterName, 8);
 }
 
 VstInt32 Drum2Plugin::getChunk(void** data, bool isPreset) {
@@ -122,9 +119,8 @@ VstInt32 Drum2Plugin::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
     updateDisplay();
     return 0;
   }
-  editorRefreshControls();
   // An open editor shows the loaded values at once, like a program change.
-  editorRedrawDirty(kEveryParameter);
+  editorRefreshControls();
   return byteSize;
 }
 

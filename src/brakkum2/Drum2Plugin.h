@@ -41,16 +41,11 @@ class Drum2Plugin : public InstrumentEffect {
 
  private:
   // Where the editor is told of changes (nothing when it could not be made).
-  /// A parameter's stored value changed to `value`.
+  /// A parameter's stored value changed to `value`: its controls take it
+  /// and show it while the window is open.
   void editorParameterChanged(VstInt32 index, float value);
-  /// Every control is set anew from the current program.
+  /// Every control is set anew from the current program and shown.
   void editorRefreshControls();
-  /// The controls of parameter `index` (kEveryParameter: all) show their
-  /// new values while the window is open: drawn at once on the window's
-  /// thread, repainted soon by that thread when called from any other.
-  void editorRedrawDirty(VstInt32 index);
-  /// For editorRedrawDirty: every control.
-  static constexpr VstInt32 kEveryParameter = -1;
 
   std::unique_ptr<Drum2Instrument> instrument;
 };

@@ -11,6 +11,10 @@ namespace brakkum2 {
 // trunc(v): 0 selects the low pass, 1 the high pass.
 inline constexpr ParameterChoice kFilterModeChoices[] = {{"Low pass", 0.0f}, {"High pass", 1.0f}};
 
+// The one name VST 2.4 hosts are told for every parameter (the editor
+// shows none).
+inline constexpr const char* kHostParameterName = "LVL1";
+
 inline constexpr ParameterSlot kSlots[kSlotsPerVoice] = {
     {"pitch", "Pitch", true, nullptr, 0},
     {"mod_depth", "Mod Depth", true, nullptr, 0},

@@ -1,9 +1,9 @@
 #include "Reverb.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <bit>
+
+#include "FourLanes.h"
 
 using namespace reverbtuning;
 
@@ -100,19 +100,19 @@ void Reverb::processFrames(const float* in0, const float* in1, float* out0, floa
 
 namespace {
 
-using F = __m128;
+using L = FourLanes;
+using F = L::F;
 
 F load(const float* p) {
-  return _mm_loadu_ps(p);
+  return L::load(p);
 }
 void store(float* p, F x) {
-  _mm_storeu_ps(p, x);
+  L::store(p, x);
 }
 
 // flushToZero in every lane: +0 where the exponent bits are all zero.
 F flush(F x) {
-  const __m128i exponent = _mm_and_si128(_mm_castps_si128(x), _mm_set1_epi32(0x7F800000));
-  return _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(exponent, _mm_setzero_si128())), x);
+  return L::flushToZero(x);
 }
 
 // True when every one of the n samples is +0 or -0.
@@ -228,8 +228,8 @@ void Reverb::processStretch(const float* in0, const float* in1, float* out0, flo
     comb[j] = &combs[static_cast<size_t>(j / kCombs)][static_cast<size_t>(j % kCombs)];
   const int32_t whole = n & ~3;
 
-  const F gain = _mm_set1_ps(inputGain);
-  for (int32_t t = 0; t < whole; t += 4) store(x + t, _mm_mul_ps(_mm_add_ps(load(in0 + t), load(in1 + t)), gain));
+  const F gain = L::splat(inputGain);
+  for (int32_t t = 0; t < whole; t += 4) store(x + t, L::mul(L::add(load(in0 + t), load(in1 + t)), gain));
   for (int32_t t = whole; t < n; ++t) x[t] = (in0[t] + in1[t]) * inputGain;
 
   // Every comb's output, flushed, and each side's sum of them in comb order
@@ -242,7 +242,7 @@ void Reverb::processStretch(const float* in0, const float* in1, float* out0, flo
       for (int32_t t = 0; t < whole; t += 4) {
         const F o = flush(load(line + t));
         store(read[j] + t, o);
-        store(sum + t, _mm_add_ps(load(sum + t), o));
+        store(sum + t, L::add(load(sum + t), o));
       }
       for (int32_t t = whole; t < n; ++t) {
         read[j][t] = flushToZero(line[t]);
@@ -256,33 +256,33 @@ void Reverb::processStretch(const float* in0, const float* in1, float* out0, flo
   F lowpass[kGroups], damping[kGroups], damping1[kGroups], feedback[kGroups];
   for (int g = 0; g < kGroups; ++g) {
     CombFilter* const* c = comb + 4 * g;
-    lowpass[g] = _mm_setr_ps(c[0]->lowpassState, c[1]->lowpassState, c[2]->lowpassState, c[3]->lowpassState);
-    damping[g] = _mm_setr_ps(c[0]->damping, c[1]->damping, c[2]->damping, c[3]->damping);
-    damping1[g] = _mm_setr_ps(c[0]->damping1, c[1]->damping1, c[2]->damping1, c[3]->damping1);
-    feedback[g] = _mm_setr_ps(c[0]->feedback, c[1]->feedback, c[2]->feedback, c[3]->feedback);
+    lowpass[g] = L::set(c[0]->lowpassState, c[1]->lowpassState, c[2]->lowpassState, c[3]->lowpassState);
+    damping[g] = L::set(c[0]->damping, c[1]->damping, c[2]->damping, c[3]->damping);
+    damping1[g] = L::set(c[0]->damping1, c[1]->damping1, c[2]->damping1, c[3]->damping1);
+    feedback[g] = L::set(c[0]->feedback, c[1]->feedback, c[2]->feedback, c[3]->feedback);
   }
   auto step = [&](int g, F o, float input) {
-    lowpass[g] = flush(_mm_add_ps(_mm_mul_ps(o, damping1[g]), _mm_mul_ps(lowpass[g], damping[g])));
-    return _mm_add_ps(_mm_set1_ps(input), _mm_mul_ps(lowpass[g], feedback[g]));
+    lowpass[g] = flush(L::add(L::mul(o, damping1[g]), L::mul(lowpass[g], damping[g])));
+    return L::add(L::splat(input), L::mul(lowpass[g], feedback[g]));
   };
   for (int32_t t = 0; t < whole; t += 4) {
     F r[kGroups][4];
     for (int g = 0; g < kGroups; ++g) {
       // Rows of four frames of one comb become rows of four combs.
       for (int k = 0; k < 4; ++k) r[g][k] = load(read[4 * g + k] + t);
-      _MM_TRANSPOSE4_PS(r[g][0], r[g][1], r[g][2], r[g][3]);
+      L::transpose(r[g][0], r[g][1], r[g][2], r[g][3]);
     }
     for (int f = 0; f < 4; ++f)
       for (int g = 0; g < kGroups; ++g) r[g][f] = step(g, r[g][f], x[t + f]);
     for (int g = 0; g < kGroups; ++g) {
-      _MM_TRANSPOSE4_PS(r[g][0], r[g][1], r[g][2], r[g][3]);
+      L::transpose(r[g][0], r[g][1], r[g][2], r[g][3]);
       for (int k = 0; k < 4; ++k) store(written[4 * g + k] + t, r[g][k]);
     }
   }
   for (int32_t t = whole; t < n; ++t)
     for (int g = 0; g < kGroups; ++g) {
       float w[4];
-      store(w, step(g, _mm_setr_ps(read[4 * g][t], read[4 * g + 1][t], read[4 * g + 2][t], read[4 * g + 3][t]), x[t]));
+      store(w, step(g, L::set(read[4 * g][t], read[4 * g + 1][t], read[4 * g + 2][t], read[4 * g + 3][t]), x[t]));
       for (int k = 0; k < 4; ++k) written[4 * g + k][t] = w[k];
     }
   for (int g = 0; g < kGroups; ++g) {
@@ -301,12 +301,12 @@ void Reverb::processStretch(const float* in0, const float* in1, float* out0, flo
     float* sum = wet[side];
     for (auto& allpass : allpasses[static_cast<size_t>(side)]) {
       float* line = allpass.delayLine + allpass.position;
-      const F allpassFeedback = _mm_set1_ps(allpass.feedback);
+      const F allpassFeedback = L::splat(allpass.feedback);
       for (int32_t t = 0; t < whole; t += 4) {
         const F b = flush(load(line + t));
         const F input = load(sum + t);
-        store(line + t, _mm_add_ps(input, _mm_mul_ps(b, allpassFeedback)));
-        store(sum + t, _mm_sub_ps(b, input));
+        store(line + t, L::add(input, L::mul(b, allpassFeedback)));
+        store(sum + t, L::sub(b, input));
       }
       for (int32_t t = whole; t < n; ++t) {
         const float b = flushToZero(line[t]);
@@ -318,12 +318,12 @@ void Reverb::processStretch(const float* in0, const float* in1, float* out0, flo
     }
   }
 
-  const F same = _mm_set1_ps(wetSame), cross = _mm_set1_ps(wetCross), dry = _mm_set1_ps(dryLevel);
+  const F same = L::splat(wetSame), cross = L::splat(wetCross), dry = L::splat(dryLevel);
   for (int32_t t = 0; t < whole; t += 4) {
     const F left = load(wet[0] + t), right = load(wet[1] + t);
     const F input0 = load(in0 + t), input1 = load(in1 + t);
-    store(out0 + t, _mm_add_ps(_mm_add_ps(_mm_mul_ps(same, left), _mm_mul_ps(dry, input0)), _mm_mul_ps(cross, right)));
-    store(out1 + t, _mm_add_ps(_mm_add_ps(_mm_mul_ps(same, right), _mm_mul_ps(cross, left)), _mm_mul_ps(dry, input1)));
+    store(out0 + t, L::add(L::add(L::mul(same, left), L::mul(dry, input0)), L::mul(cross, right)));
+    store(out1 + t, L::add(L::add(L::mul(same, right), L::mul(cross, left)), L::mul(dry, input1)));
   }
   for (int32_t t = whole; t < n; ++t) {
     const float left = wet[0][t], right = wet[1][t];

@@ -2,10 +2,9 @@
 
 #include <atomic>
 
-#include "AudioEffect.h"
 #include "GuiCanvas.h"
-#include "GuiConfig.h"
 #include "GuiEditor.h"
+#include "GuiEditorPolicy.h"
 
 GuiControl::GuiControl(int x, int y, int width, int height) : x(x), y(y), width(width), height(height) {}
 
@@ -16,19 +15,18 @@ void GuiControl::bind(GuiEditor* owner, int index, bool automateChanges) {
 }
 
 void GuiControl::reportValue(float reported) {
-  if (editor) {
-    AudioEffect* effect = editor->getEffect();
-    if (automate)
-      effect->setParameterAutomated(paramIndex, reported);
-    else
-      effect->setParameter(paramIndex, reported);
-  }
+  reportEdit(reported);
   setDirty();
 }
 
-void paintControl(GuiControl& control, GuiDrawContext dc, GuiColour foreground, GuiColour background) {
+void GuiControl::reportEdit(float reported) {
+  if (editor) editor->reportEdit(paramIndex, reported, automate);
+}
+
+void paintControl(GuiControl& control, GuiDrawContext dc, GuiColour foreground, GuiColour background,
+                  const GuiEditorPolicy& policy) {
   if (!std::atomic_ref<bool>(control.dirty).exchange(false, std::memory_order_relaxed)) return;
-  if (!gui::kSecondGeneration || control.erase) {
+  if (!policy.controlsMayKeepBackground || control.erase) {
     const int right = control.x + control.width, bottom = control.y + control.height;
     if (control.oval)
       GuiCanvas::ellipse(dc, control.x, control.y, right, bottom, foreground, background);

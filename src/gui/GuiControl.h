@@ -7,6 +7,7 @@
 #include "RelaxedAccess.h"
 
 class GuiEditor;
+struct GuiEditorPolicy;
 
 class GuiControl {
  public:
@@ -35,15 +36,24 @@ class GuiControl {
   // Strict hit test: the left column and top row are outside.
   bool contains(int px, int py) const { return px > x && px < x + width && py > y && py < y + height; }
   int getParamIndex() const { return paramIndex; }
+  // The rectangle: left and top inclusive, right and bottom exclusive.
+  int getLeft() const { return x; }
+  int getTop() const { return y; }
+  int getRight() const { return x + width; }
+  int getBottom() const { return y + height; }
   bool isDirty() const { return loadRelaxed(dirty); }
   void setDirty() { storeRelaxed(dirty, true); }
 
-  friend void paintControl(GuiControl& control, GuiDrawContext dc, GuiColour foreground, GuiColour background);
+  friend void paintControl(GuiControl& control, GuiDrawContext dc, GuiColour foreground, GuiColour background,
+                           const GuiEditorPolicy& policy);
 
  protected:
-  // Tells the plug-in about a value the user chose (already stored):
-  // setParameterAutomated when the control automates, else setParameter.
+  // Tells the plug-in about a value the user chose (already stored), as an
+  // edit of the bound parameter (GuiEditor::reportEdit), and marks the
+  // control dirty.
   void reportValue(float reported);
+  // The same without marking the control.
+  void reportEdit(float reported);
 
   // The value and the dirty flag are written on the host's parameter thread
   // (through parameterChanged) as well as on the window thread.
@@ -62,11 +72,13 @@ class GuiControl {
   bool hover = false;
   bool pressed = false;
   bool oval = false;
-  // Second generation only: whether paintControl erases under the control.
+  // Whether paintControl erases under the control (heeded where the
+  // editor's policy lets controls keep their background).
   bool erase = true;
 };
 
 // Erases (rectangle or ellipse) and draws a dirty control, clearing its dirty
 // flag; a clean control is left alone. The flag is cleared before drawing, so
 // a value set on another thread while the control draws marks it again.
-void paintControl(GuiControl& control, GuiDrawContext dc, GuiColour foreground, GuiColour background);
+void paintControl(GuiControl& control, GuiDrawContext dc, GuiColour foreground, GuiColour background,
+                  const GuiEditorPolicy& policy);

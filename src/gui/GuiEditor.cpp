@@ -1,48 +1,37 @@
 #include "GuiEditor.h"
 
-#include "AudioEffect.h"
 #include "GuiCanvas.h"
-#include "GuiConfig.h"
 
-GuiEditor::GuiEditor(AudioEffect* effect, int width, int height)
-    : AEffEditor(effect), width(width), height(height), window(*this) {
-  rect.top = 0;
-  rect.left = 0;
-  rect.bottom = static_cast<VstInt16>(height);
-  rect.right = static_cast<VstInt16>(width);
-  GuiWindow::editorCreated();
+GuiEditor::GuiEditor(GuiEditorModel& model, int width, int height, const GuiEditorPolicy& policy)
+    : width(width), height(height), model(model), policy(policy), window(*this, this->policy) {
+  GuiWindow::editorCreated(this->policy);
 }
 
 GuiEditor::~GuiEditor() {
   // The window goes first, so no message can reach a control being deleted.
   if (isOpen()) {
     closeWindow();
-    systemWindow = nullptr;
+    parentWindow = nullptr;
   }
   for (GuiControl* control : controls) delete control;
   controls.clear();
-  GuiWindow::editorDestroyed();
+  GuiWindow::editorDestroyed(policy);
 }
 
-bool GuiEditor::getRect(ERect** out) {
-  *out = &rect;
-  return true;
-}
-
-bool GuiEditor::open(void* ptr) {
+bool GuiEditor::open(void* parent) {
   if (isOpen()) closeWindow();
-  systemWindow = ptr;
-  if (!window.open(ptr, width, height)) {
-    systemWindow = nullptr;
+  parentWindow = parent;
+  if (!window.open(parent, width, height)) {
+    parentWindow = nullptr;
     return false;
   }
-  if constexpr (!gui::kSecondGeneration) paintWindow();
+  if (policy.paintOnOpen) paintWindow();
   return true;
 }
 
 void GuiEditor::close() {
   closeWindow();
-  systemWindow = nullptr;
+  parentWindow = nullptr;
 }
 
 void GuiEditor::idle() {
@@ -52,9 +41,42 @@ void GuiEditor::idle() {
 void GuiEditor::closeWindow() {
   window.close();
   // A drag cut short by closing ends here: the next window starts with no
-  // control hovered or holding the capture.
+  // control hovered or holding the capture, and the host hears the end of
+  // the gesture.
   hoverControl = nullptr;
   captureControl = nullptr;
+  endGesture();
+}
+
+void GuiEditor::hostChanged(int index, float value) {
+  parameterChanged(index, value);
+  showParameter(index);
+}
+
+void GuiEditor::hostReloaded() {
+  refreshControls();
+  showParameter(-1);
+}
+
+void GuiEditor::showParameter(int index) {
+  if (!policy.showHostChanges) return;
+  if (index < 0) {
+    showChanges(0, 0, width, height);
+    return;
+  }
+  // The rectangles of the parameter's controls, together.
+  bool any = false;
+  int left = 0, top = 0, right = 0, bottom = 0;
+  for (const GuiControl* control : controls) {
+    if (control->getParamIndex() != index) continue;
+    const int l = control->getLeft(), t = control->getTop(), r = control->getRight(), b = control->getBottom();
+    if (!any || l < left) left = l;
+    if (!any || t < top) top = t;
+    if (!any || r > right) right = r;
+    if (!any || b > bottom) bottom = b;
+    any = true;
+  }
+  if (any) showChanges(left, top, right, bottom);
 }
 
 void GuiEditor::addControl(GuiControl* control, int paramIndex, bool automate) {
@@ -73,8 +95,25 @@ void GuiEditor::parameterChanged(int index, float value) {
 }
 
 void GuiEditor::refreshControls() {
-  AudioEffect* plugin = getEffect();
-  for (GuiControl* control : controls) control->setValue(plugin->getParameter(control->getParamIndex()), false);
+  for (GuiControl* control : controls) control->setValue(model.parameterValue(control->getParamIndex()), false);
+}
+
+void GuiEditor::reportEdit(int index, float value, bool automate) {
+  if (gestureOpen && gestureIndex != index) endGesture();
+  if (!gestureOpen) {
+    model.beginEdit(index);
+    gestureOpen = true;
+    gestureIndex = index;
+  }
+  model.performEdit(index, value, automate);
+  // Outside a drag, the gesture is this one value.
+  if (!captureControl) endGesture();
+}
+
+void GuiEditor::endGesture() {
+  if (!gestureOpen) return;
+  gestureOpen = false;
+  model.endEdit(gestureIndex);
 }
 
 GuiControl* GuiEditor::controlAt(int x, int y) {
@@ -84,10 +123,10 @@ GuiControl* GuiEditor::controlAt(int x, int y) {
 }
 
 void GuiEditor::paintWindow() {
-  if (gui::kSecondGeneration && !isOpen()) return;
+  if (policy.drawOnlyWhileOpen && !isOpen()) return;
   if (!window.handle()) return;
   GuiDrawContext dc = window.beginPaint();
-  if (gui::kSecondGeneration && useBackgroundBitmap) {
+  if (policy.backgroundPicture && useBackgroundBitmap) {
     int pictureWidth = 0, pictureHeight = 0;
     GuiCanvas::bitmapSize(backgroundBitmap, pictureWidth, pictureHeight);
     GuiCanvas::copyBitmap(dc, 0, 0, pictureWidth, pictureHeight, backgroundBitmap, 0, 0);
@@ -96,16 +135,16 @@ void GuiEditor::paintWindow() {
   }
   for (GuiControl* control : controls) {
     control->setDirty();
-    paintControl(*control, dc, foreColor, backColor);
+    paintControl(*control, dc, foreColor, backColor, policy);
   }
   window.endPaint(dc);
 }
 
 void GuiEditor::redrawDirty() {
-  if (gui::kSecondGeneration && !isOpen()) return;
+  if (policy.drawOnlyWhileOpen && !isOpen()) return;
   if (!window.handle()) return;
   GuiDrawContext dc = window.beginDraw();
-  for (GuiControl* control : controls) paintControl(*control, dc, foreColor, backColor);
+  for (GuiControl* control : controls) paintControl(*control, dc, foreColor, backColor, policy);
   window.endDraw(dc);
 }
 
@@ -170,4 +209,5 @@ void GuiEditor::buttonUp(int x, int y) {
     captureControl = nullptr;
     window.releaseCapture();
   }
+  endGesture();
 }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "AudioEffect.h"
 #include "GuiCanvas.h"
 #include "GuiEditor.h"
 #include "RelaxedAccess.h"
@@ -69,15 +68,9 @@ void GuiImageKnob::setValue(float newValue, bool notify) {
   const float v = clampToUnit(newValue);
   if (v == getValue()) return;
   storeValue(v);
-  if (notify && editor) {
-    // The plug-in hears of it, but only a change of frame makes the knob
-    // redraw.
-    AudioEffect* effect = editor->getEffect();
-    if (automate)
-      effect->setParameterAutomated(paramIndex, v);
-    else
-      effect->setParameter(paramIndex, v);
-  }
+  // The plug-in hears of it, but only a change of frame makes the knob
+  // redraw.
+  if (notify) reportEdit(v);
   const int top = frameIndex(v) * frameHeight;
   if (top != loadRelaxed(frameTop)) {
     setDirty();

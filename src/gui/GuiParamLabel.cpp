@@ -1,6 +1,7 @@
 #include "GuiParamLabel.h"
 
-#include "AudioEffect.h"
+#include <string>
+
 #include "DrawCenteredText.h"
 #include "GuiCanvas.h"
 #include "GuiEditor.h"
@@ -9,11 +10,6 @@ GuiParamLabel::GuiParamLabel(int x, int y, int width, int height) : GuiControl(x
 
 void GuiParamLabel::draw(GuiDrawContext dc, GuiColour foreground, GuiColour background) {
   GuiCanvas::fillRect(dc, x, y, x + width, y + height, foreground);
-  // Names are at most 8 characters; the rest of the buffer is room to spare.
-  char name[256] = "N/A";
-  if (editor) {
-    name[0] = 0;
-    editor->getEffect()->getParameterName(paramIndex, name);
-  }
-  drawCenteredText(dc, x, y, width, height, name, background);
+  const std::string name = editor ? editor->getModel().parameterName(paramIndex) : std::string("N/A");
+  drawCenteredText(dc, x, y, width, height, name.c_str(), background);
 }

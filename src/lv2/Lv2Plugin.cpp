@@ -10,6 +10,8 @@
 #include <cstring>
 #include <new>
 
+#include "ValueChecks.h"
+
 namespace {
 
 const void* findFeature(const LV2_Feature* const* features, const char* uri) {
@@ -61,6 +63,9 @@ LV2_Descriptor Lv2Plugin::entries(const char* uri) {
 }
 
 Lv2Plugin* Lv2Plugin::create(Factory factory, double sampleRate, const LV2_Feature* const* features) {
+  // A rate the instruments cannot render at gives no instance: one playing
+  // at another rate than the host's would be out of tune.
+  if (!ValueChecks::isUsableRate(sampleRate)) return nullptr;
   // urid:map is the one feature required: MIDI events are known by their
   // mapped type.
   auto* map = static_cast<LV2_URID_Map*>(const_cast<void*>(findFeature(features, LV2_URID__map)));

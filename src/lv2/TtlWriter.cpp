@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "Lv2PortLayout.h"
+#include "TurtleText.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ constexpr const char* kUiPrefix = "@prefix ui: <http://lv2plug.in/ns/extensions/
 constexpr const char* kVendor = "Grumvald Global Entertainment";
 
 std::string iri(const std::string& uri) {
-  return "<" + uri + ">";
+  return TurtleText::iri(uri);
 }
 
 bool hasUi(const Lv2PluginData& plugin) {
@@ -63,16 +64,7 @@ std::string TtlWriter::number(float value) {
 }
 
 std::string TtlWriter::quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (c == '\n') {
-      out += "\\n";
-      continue;
-    }
-    out += c;
-  }
-  return out + "\"";
+  return TurtleText::literal(text);
 }
 
 std::string TtlWriter::pluginManifest(const Lv2PluginData& plugin) {

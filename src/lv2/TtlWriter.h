@@ -28,7 +28,7 @@ class TtlWriter {
   /// The shortest decimal of `value` that reads back as the same float,
   /// always with a decimal point: "0.0", "0.340001", "1.0e-05".
   static std::string number(float value);
-  /// A Turtle string literal with quotes and backslashes escaped.
+  /// A Turtle string literal of any name (TurtleText::literal).
   static std::string quoted(const std::string& text);
 
   /// Writes text into path; false when the file cannot be written.

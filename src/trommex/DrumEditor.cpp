@@ -42,7 +42,7 @@ constexpr FilterOption kFilterOptions[] = {{"Lo", 0.0f}, {"Hi", 0.1f}, {"Bn", 0.
 
 }  // namespace
 
-DrumEditor::DrumEditor(AudioEffect* effect) : GuiEditor(effect, kWidth, kHeight) {
+DrumEditor::DrumEditor(GuiEditorModel& model) : GuiEditor(model, kWidth, kHeight, kDrawnEditor) {
   foreColor = guiRgb(0, 0, 0);
   backColor = guiRgb(250, 250, 250);
   windowColor = guiRgb(100, 150, 150);

@@ -7,5 +7,5 @@
 
 class DrumEditor : public GuiEditor {
  public:
-  explicit DrumEditor(AudioEffect* effect);
+  explicit DrumEditor(GuiEditorModel& model);
 };

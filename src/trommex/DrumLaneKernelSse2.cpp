@@ -1,6 +1,7 @@
 #include "DrumLaneKernels.h"
-#include "Sse2LaneKernel.h"
+#include "FourLaneKernel.h"
+#include "Sse2Lanes.h"
 
 void runDrumLanesSse2(LaneJob& job) {
-  runSse2LaneKernel<DrumLaneVoice>(job);
+  runFourLaneKernel<Sse2Lanes, DrumLaneVoice>(job);
 }

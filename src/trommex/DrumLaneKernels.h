@@ -1,5 +1,5 @@
 // Trommex's voices in vector lanes (LaneKernel): the build's voice, and the
-// kernels in SSE2 (every target; pairs of four-lane vectors) and AVX
+// kernels in SSE2 (x86; pairs of four-lane vectors) or NEON (AArch64, the same) and AVX
 // (eight-lane vectors, compiled for it and chosen at run time where the
 // processor has it).
 #pragma once
@@ -18,5 +18,9 @@ struct DrumLaneVoice {
   static constexpr bool kTermsPerHalfStep = true;
 };
 
+#if defined(__aarch64__)
+void runDrumLanesNeon(LaneJob& job);
+#else
 void runDrumLanesSse2(LaneJob& job);
 void runDrumLanesAvx(LaneJob& job);
+#endif

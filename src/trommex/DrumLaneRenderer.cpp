@@ -5,9 +5,14 @@
 using namespace trommex;
 
 DrumLaneRenderer::DrumLaneRenderer(Voices& voices, NoiseGenerator& noise)
-    : LaneRenderer(voices, noise, runDrumLanesSse2, runDrumLanesAvx) {}
+#if defined(__aarch64__)
+    : LaneRenderer(voices, noise, runDrumLanesNeon, nullptr){}
+#else
+    : LaneRenderer(voices, noise, runDrumLanesSse2, runDrumLanesAvx) {
+}
+#endif
 
-bool DrumLaneRenderer::render(float* out0, float* out1, int32_t n) {
+      bool DrumLaneRenderer::render(float* out0, float* out1, int32_t n) {
   float* const outputs[] = {out0, out1};
   return renderLanes(n, outputs, 2);
 }

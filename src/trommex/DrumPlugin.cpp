@@ -7,15 +7,11 @@
 
 #include "DrumEditor.h"
 #include "DrumSlots.h"
+#include "Vst2EditorAdapter.h"
 
 using namespace trommex;
 
 namespace {
-
-// The names the host is told: the editor's row names, without telling the
-// tone's Release and Vol from the noise's.
-constexpr const char* kSlotNames[14] = {"Pitch", "Mod Amt", "Mod Rte", "Release", "Vol",   "Filter", "Cut",
-                                        "Res",   "Release", "Vol",     "Pan",     "Crush", "Vol",    "Note"};
 
 constexpr InstrumentIdentity kIdentity = {0x0053696E, "BRAKKUM", "Grumvald Global Entertainment", "BRAKKUM", 1000};
 
@@ -27,7 +23,7 @@ AudioEffect* createEffectInstance(audioMasterCallback audioMaster) {
 
 DrumPlugin::DrumPlugin(audioMasterCallback audioMaster) : InstrumentEffect(audioMaster, 1, kNumParams, kIdentity) {
   copyText(programName, "Default", 24);
-  editor = new (std::nothrow) DrumEditor(this);
+  editor = Vst2EditorAdapter::make<DrumEditor>(this);
   setFlag(effFlagsHasEditor, editor != nullptr);
   editorRefreshControls();
 }
@@ -35,11 +31,11 @@ DrumPlugin::DrumPlugin(audioMasterCallback audioMaster) : InstrumentEffect(audio
 DrumPlugin::~DrumPlugin() = default;
 
 void DrumPlugin::editorParameterChanged(VstInt32 index, float value) {
-  if (editor) static_cast<DrumEditor*>(editor)->parameterChanged(index, value);
+  if (editor) static_cast<Vst2EditorAdapter*>(editor)->hostChanged(index, value);
 }
 
 void DrumPlugin::editorRefreshControls() {
-  if (editor) static_cast<DrumEditor*>(editor)->refreshControls();
+  if (editor) static_cast<Vst2EditorAdapter*>(editor)->hostReloaded();
 }
 
 void DrumPlugin::reserveFrames(VstInt32 frames) {
@@ -100,7 +96,7 @@ void DrumPlugin::getParameterDisplay(VstInt32 index, char* text) {
 
 void DrumPlugin::getParameterName(VstInt32 index, char* text) {
   if (index < 0) return;
-  copyText(text, kSlotNames[index % kSlotsPerVoice], 8);
+  copyText(text, kShortNames[index % kSlotsPerVoice], 8);
 }
 
 VstInt32 DrumPlugin::getChunk(void** data, bool /*isPreset*/) {

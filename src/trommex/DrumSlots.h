@@ -12,6 +12,13 @@ namespace trommex {
 // The filter output choices at the values the editor's selector stores.
 inline constexpr ParameterChoice kFilterChoices[] = {{"Lo", 0.0f}, {"Hi", 0.1f}, {"Bn", 0.2f}, {"No", 0.3f}};
 
+// The names VST 2.4 hosts are told, and the editor's row captions: at most
+// 8 characters, without telling the tone's Release and Vol from the
+// noise's.
+inline constexpr const char* kShortNames[kNote + 1] = {"Pitch",  "Mod Amt", "Mod Rte", "Release", "Vol",
+                                                       "Filter", "Cut",     "Res",     "Release", "Vol",
+                                                       "Pan",    "Crush",   "Vol",     "Note"};
+
 inline constexpr ParameterSlot kSlots[kNote + 1] = {
     {"pitch", "Pitch", true, nullptr, 0},
     {"mod_amt", "Mod Amt", true, nullptr, 0},

@@ -19,9 +19,9 @@ class Instrument {
 
   virtual int32_t parameterCount() const = 0;
 
-  /// The rate the engine renders at. A rate it cannot divide by (zero,
-  /// negative, NaN, infinite) is refused: false, and the last usable rate
-  /// stays.
+  /// The rate the engine renders at. A rate it cannot render at (below
+  /// ValueChecks::kLowestRate, NaN, infinite) is refused: false, and the
+  /// last usable rate stays.
   virtual bool setSampleRate(double rate) = 0;
   virtual double getSampleRate() const = 0;
 

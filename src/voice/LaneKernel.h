@@ -3,7 +3,8 @@
 // own scalar render computes, operation for operation (no fused or regrouped
 // arithmetic), so every value has the same bits.
 //
-// Lanes is the vector width (Sse2Lanes, AvxLanes); Voice says where the
+// Lanes is the vector type (Sse2Lanes, NeonLanes, PairLanes, AvxLanes); Voice
+// says where the
 // instruments differ:
 //   kHearsOscY       the tone term takes oscY (else oscX)
 //   kShapeKeepsSign  the first half-step adds t|t| (else t^2)

@@ -26,10 +26,10 @@
 #include <memory>
 #include <new>
 
+#include "FourLanes.h"
 #include "LaneJob.h"
 #include "LaneKernelChoice.h"
 #include "NoiseStream.h"
-#include "Sse2Lanes.h"
 
 template <class Instrument, class Voice, int kVoices>
 class LaneRenderer {
@@ -56,8 +56,9 @@ class LaneRenderer {
   int32_t capacity() const { return maxFrames; }
 
   /// Eight lanes at a time (AVX) where the processor has it, else four at a
-  /// time (SSE2); both give the same bits. Tests choose the narrow one too.
-  void useWideKernel(bool wide) { kernel = wide && laneKernelAvxAvailable() ? wideKernel : narrowKernel; }
+  /// time (SSE2, or NEON on AArch64, which has no wide kernel); all give the
+  /// same bits. Tests choose the narrow one too.
+  void useWideKernel(bool wide) { kernel = wide && wideKernel && laneKernelAvxAvailable() ? wideKernel : narrowKernel; }
   bool usesWideKernel() const { return kernel == wideKernel; }
 
   /// Frames of one pass of the lane loop: the lanes' terms for that many
@@ -72,7 +73,7 @@ class LaneRenderer {
     float send;          // share of the reverb send (where there is one)
   };
 
-  /// narrow: the SSE2 kernel; wide: the AVX one.
+  /// narrow: the SSE2 (NEON) kernel; wide: the AVX one, or none.
   LaneRenderer(Voices& voices, NoiseGenerator& noise, Kernel narrow, Kernel wide)
       : voices(voices), stream(noise), narrowKernel(narrow), wideKernel(wide) {
     useWideKernel(true);
@@ -247,7 +248,8 @@ template <class Instrument, class Voice, int kVoices>
 template <int kShare>
 void LaneRenderer<Instrument, Voice, kVoices>::addTerms(int32_t chunkStart, int32_t chunkEnd, const int* order,
                                                         int rendering, float* const* outputs, int targets) {
-  using F = Sse2Lanes::F;
+  using L = FourLanes;
+  using F = L::F;
   int32_t i = chunkStart;
   // With one or two voices the terms are cheaper to pick one by one.
   const int32_t turnedEnd = rendering > 2 ? chunkEnd : chunkStart;
@@ -256,21 +258,21 @@ void LaneRenderer<Instrument, Voice, kVoices>::addTerms(int32_t chunkStart, int3
     F byVoice[LaneJob::kTerms][LaneJob::kLanes];
     for (int t = 0; t < kShare * targets; ++t)
       for (int g = 0; g < LaneJob::kLanes / 4; ++g) {
-        F r0 = _mm_loadu_ps(&terms[row][t][4 * g]);
-        F r1 = _mm_loadu_ps(&terms[row + 1][t][4 * g]);
-        F r2 = _mm_loadu_ps(&terms[row + 2][t][4 * g]);
-        F r3 = _mm_loadu_ps(&terms[row + 3][t][4 * g]);
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        F r0 = L::load(&terms[row][t][4 * g]);
+        F r1 = L::load(&terms[row + 1][t][4 * g]);
+        F r2 = L::load(&terms[row + 2][t][4 * g]);
+        F r3 = L::load(&terms[row + 3][t][4 * g]);
+        L::transpose(r0, r1, r2, r3);
         byVoice[t][4 * g] = r0;
         byVoice[t][4 * g + 1] = r1;
         byVoice[t][4 * g + 2] = r2;
         byVoice[t][4 * g + 3] = r3;
       }
     for (int o = 0; o < targets; ++o) {
-      F sum = _mm_loadu_ps(outputs[o] + i);
+      F sum = L::load(outputs[o] + i);
       for (int r = 0; r < rendering; ++r)
-        for (int s = 0; s < kShare; ++s) sum = _mm_add_ps(sum, byVoice[o * kShare + s][order[r]]);
-      _mm_storeu_ps(outputs[o] + i, sum);
+        for (int s = 0; s < kShare; ++s) sum = L::add(sum, byVoice[o * kShare + s][order[r]]);
+      L::store(outputs[o] + i, sum);
     }
   }
   for (; i < chunkEnd; ++i)

@@ -14,6 +14,8 @@ struct Sse2Lanes {
   static F load(const float* p) { return _mm_loadu_ps(p); }
   static void store(float* p, F x) { _mm_storeu_ps(p, x); }
   static F splat(float x) { return _mm_set1_ps(x); }
+  /// Lanes a, b, c, d (lane 0 first).
+  static F set(float a, float b, float c, float d) { return _mm_setr_ps(a, b, c, d); }
   static F mul(F a, F b) { return _mm_mul_ps(a, b); }
   static F add(F a, F b) { return _mm_add_ps(a, b); }
   static F sub(F a, F b) { return _mm_sub_ps(a, b); }
@@ -24,6 +26,16 @@ struct Sse2Lanes {
   static F select(F mask, F yes, F no) { return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no)); }
   /// Lane 0.
   static float first(F x) { return _mm_cvtss_f32(x); }
+
+  /// +0 in every lane whose exponent bits are all zero (zero or subnormal),
+  /// as flushToZero.
+  static F flushToZero(F x) {
+    const __m128i exponent = _mm_and_si128(_mm_castps_si128(x), _mm_set1_epi32(0x7F800000));
+    return _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(exponent, _mm_setzero_si128())), x);
+  }
+
+  /// Turns four rows of four lanes into four columns (r0 gets lane 0 of each).
+  static void transpose(F& r0, F& r1, F& r2, F& r3) { _MM_TRANSPOSE4_PS(r0, r1, r2, r3); }
 
   /// trunc(x) for the crusher (see LaneKernel's crush): the integer
   /// conversion, except where it answers 0x80000000 (a magnitude of 2^31 or

@@ -8,9 +8,16 @@
 
 class ValueChecks {
  public:
-  /// False for a rate the engines cannot divide by: zero, negative, NaN or
-  /// infinite.
-  static bool isUsableRate(double rate) { return rate > 0.0 && std::isfinite(rate); }
+  /// The lowest rate the engines render at: 8 kHz, the lowest rate audio
+  /// is carried at (telephone lines). The voices' filters and oscillators
+  /// are tuned for pitches of several kHz; below about 6 kHz settings inside
+  /// 0..1 put them past half the rate, where they grow without bound (to
+  /// 1e26..1e37, finite, so that the engines' runaway check never acts).
+  static constexpr double kLowestRate = 8000.0;
+
+  /// False for a rate the engines cannot render at: below kLowestRate, or
+  /// NaN or infinite (zero and negative rates included).
+  static bool isUsableRate(double rate) { return rate >= kLowestRate && std::isfinite(rate); }
 
   /// False when any of `count` 32-bit floats at `data` (any alignment) is
   /// NaN or infinite: a chunk holding such a value is damaged.

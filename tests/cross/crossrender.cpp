@@ -147,8 +147,11 @@ std::vector<TimedEvent> makeEvents(const Scenario& scenario, uint32_t seed) {
       case 7: {
         int chord = 2 + randomBelow(seed, 3);
         for (int i = 0; i < chord; ++i) {
-          events.push_back({frame, midiEvent(0x90 | channel, kNotes[randomBelow(seed, std::size(kNotes))],
-                                             1 + randomBelow(seed, 127))});
+          // Drawn one after the other: the order of a call's arguments is
+          // the compiler's choice (GCC and clang differ).
+          const int chordNote = kNotes[randomBelow(seed, std::size(kNotes))];
+          const int chordVelocity = 1 + randomBelow(seed, 127);
+          events.push_back({frame, midiEvent(0x90 | channel, chordNote, chordVelocity)});
         }
         break;
       }

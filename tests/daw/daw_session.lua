@@ -23,7 +23,7 @@
 --   mode           "create", "change" or "restore"
 --   session_dir, session_name
 --   plugin         name Ardour lists the plug-in under (LV2: its URI)
---   plugin_type    "LXVST" (default) or "LV2"
+--   plugin_type    "LXVST" (default), "LV2" or "VST3"
 --   rate, block    sample rate and engine period
 --   frames         length of the pattern region and of every export
 --   export_preset  id of the export preset, export_dir, export_name
@@ -105,6 +105,28 @@ end
 
 -- What Ardour learnt about the plug-in when it scanned it and when it put
 -- it on a track.
+-- The presets Ardour lists for the plug-in, as a list. A VST3 plug-in's
+-- programs are known to the loaded plug-in only, not to its scan record:
+-- they are looked up by the URIs Ardour gives them, VST3-P:<class>:<0000>.
+local function presets_of(plugin)
+  local list = {}
+  if spec.plugin_type == "VST3" then
+    for i = 0, 127 do
+      local uri = string.format("VST3-P:%s:%04d", plugin:unique_id(), i)
+      local preset = plugin:preset_by_uri(uri)
+      if preset == nil or preset.uri ~= uri then
+        break
+      end
+      list[#list + 1] = preset
+    end
+  else
+    for preset in plugin:get_info():get_presets(false):iter() do
+      list[#list + 1] = preset
+    end
+  end
+  return list
+end
+
 local function report_identity(info, insert)
   local plugin = insert:plugin(0)
   report("info_name", info.name)
@@ -136,7 +158,7 @@ local function report_identity(info, insert)
       report("parameter", i, desc[2].label)
     end
   end
-  for preset in info:get_presets(false):iter() do
+  for _, preset in ipairs(presets_of(plugin)) do
     report("program", preset.uri, preset.label)
   end
 end
@@ -168,7 +190,7 @@ end
 local function select_program(insert, program)
   local plugin = insert:plugin(0)
   local chosen = nil
-  for preset in plugin:get_info():get_presets(false):iter() do
+  for _, preset in ipairs(presets_of(plugin)) do
     if tonumber(preset.uri:match(":(%d+)$")) == program then
       chosen = preset
     end
@@ -249,6 +271,12 @@ local function change()
     check(ARDOUR.LuaAPI.set_processor_param(insert, p[1], p[2]), "parameter " .. p[1] .. " not set")
   end
   report_parameters(insert, "param_set")
+  if spec.plugin_type == "VST3" then
+    -- A VST3 plug-in receives the values Ardour sets with its next
+    -- processed block, and Ardour saves the plug-in's own state: the engine
+    -- runs some periods first, as it does between a user's edit and save.
+    ARDOUR.LuaAPI.usleep(500000)
+  end
   save()
   export(spec.export_name)
 end

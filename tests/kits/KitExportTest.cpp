@@ -338,7 +338,7 @@ TEST_F(KitExportTest, Brakkum2GivesAKitPerProgram) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(kitFolder())) names.insert(entry.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{"Brakkum2-Deep", "Brakkum2-Deep.sfz", "Brakkum2-Deep.h2drumkit", "hydrogen",
-                                          "README.txt"}));
+                                          "README.txt", ".drumrender-kit-files"}));
   expectSfz("Brakkum2-Deep", kBrakkum2Notes);
 }
 
@@ -366,6 +366,129 @@ TEST_F(KitExportTest, ProgramNamesBecomeSafeKitNames) {
     EXPECT_TRUE(fs::is_directory(kitFolder() / "hydrogen" / kit));
     EXPECT_TRUE(fs::is_regular_file(kitFolder() / kit / "n036-v127.wav"));
   }
+}
+
+// Every file under root with its bytes.
+std::map<std::string, std::vector<uint8_t>> folderContents(const fs::path& root) {
+  std::map<std::string, std::vector<uint8_t>> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    files[fs::relative(entry.path(), root).generic_string()] =
+        entry.is_regular_file() ? readBytes(entry.path()) : std::vector<uint8_t>{};
+  return files;
+}
+
+TEST_F(KitExportTest, FoldersOfOthersAreNeverWrittenInto) {
+  // What a user has: an installed Hydrogen kit whose sample names look like
+  // ours, a folder of their own samples, a file; and our own export.
+  const fs::path installed = dir / "installed";
+  fs::create_directories(installed);
+  std::ofstream(installed / "drumkit.xml") << "<drumkit_info/>";
+  std::ofstream(installed / "n036-v127.wav") << "RIFF mine";
+  const fs::path samples = dir / "samples";
+  fs::create_directories(samples / "TrommexFixed-Default");
+  std::ofstream(samples / "TrommexFixed-Default" / "kick.wav") << "RIFF mine";
+  std::ofstream(dir / "a-file") << "mine";
+  const fs::path ours = dir / "ours";
+  ASSERT_EQ(drumrender({"--plugin", TROMMEX_FIXED_PATH, "--kit", ours.string(), "--layers", "127"}).exitCode, 0);
+  const fs::path added = dir / "added";
+  ASSERT_EQ(drumrender({"--plugin", TROMMEX_FIXED_PATH, "--kit", added.string(), "--layers", "127"}).exitCode, 0);
+  std::ofstream(added / "hydrogen" / "TrommexFixed-Default" / "snare.wav") << "RIFF mine";
+  fs::create_directories(dir / "empty");
+
+  const struct {
+    const char* what;
+    fs::path folder;
+    const char* message;  // nullptr: written
+  } cases[] = {
+      {"an installed Hydrogen kit", installed, "holds files this tool did not write (drumkit.xml and 1 more)"},
+      {"a folder of the user's samples", samples,
+       "holds files this tool did not write (TrommexFixed-Default/kick.wav)"},
+      {"an export with a user's file added", added,
+       "holds files this tool did not write (hydrogen/TrommexFixed-Default/snare.wav)"},
+      {"a file", dir / "a-file", "exists and is no folder"},
+      {"an export of ours, again", ours, nullptr},
+      {"an empty folder", dir / "empty", nullptr},
+      {"a new folder in a new folder", dir / "new" / "kits", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool existed = fs::exists(c.folder);
+    const std::map<std::string, std::vector<uint8_t>> before =
+        fs::is_directory(c.folder) ? folderContents(c.folder) : std::map<std::string, std::vector<uint8_t>>{};
+    const RunResult run = drumrender({"--plugin", TROMMEX_FIXED_PATH, "--kit", c.folder.string(), "--layers", "127"});
+    if (c.message) {
+      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+      if (fs::is_directory(c.folder)) {
+        EXPECT_EQ(folderContents(c.folder), before);
+      }
+      EXPECT_EQ(fs::exists(c.folder), existed);
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(fs::is_regular_file(c.folder / "hydrogen" / "TrommexFixed-Default" / "drumkit.xml"));
+    EXPECT_TRUE(fs::is_regular_file(c.folder / "TrommexFixed-Default.h2drumkit"));
+  }
+  EXPECT_EQ(plugin_test::readTextFile(dir / "a-file"), "mine");
+}
+
+TEST_F(KitExportTest, OddNamesGiveKitsHydrogenTakes) {
+  // A bank saved by a Windows host: program names in Windows-1252 with a
+  // carriage return, markup and control characters; the plug-in and the
+  // chunk file at paths with the same. Every kit's drumkit.xml passes
+  // Hydrogen's schema, every archive h2cli's check, and the SFZ files and
+  // the README are UTF-8 without control characters.
+  ASSERT_EQ(
+      drumrender({"--plugin", BRAKKUM2_PATH, "--save-chunk", path("bank.chunk"), "--out", path("x.wav")}).exitCode, 0);
+  std::vector<uint8_t> bank = readBytes(path("bank.chunk"));
+  ASSERT_EQ(bank.size(), 1440u);
+  const char* names[] = {"Caf\xE9\r\n&<Kick>", "\x93Goa\x94\t\"1\"", "D\xC3\xA9j\xC3\xA0 vu", "Bell\x07]]>"};
+  for (size_t p = 0; p < 4; ++p) {
+    std::fill(bank.begin() + static_cast<std::ptrdiff_t>(p * 360),
+              bank.begin() + static_cast<std::ptrdiff_t>(p * 360 + 24), 0);
+    std::copy(names[p], names[p] + std::strlen(names[p]), bank.begin() + static_cast<std::ptrdiff_t>(p * 360));
+  }
+  const fs::path odd = dir / "Caf\xE9 <&> \"x\"\r";
+  fs::create_directories(odd);
+  render_test::writeBytes((odd / "bank \x93\xE9\x94.chunk").string(), bank);
+  fs::copy_file(BRAKKUM2_PATH, odd / "Brakkum2 &<\x80>.so");
+  const RunResult result = exportKit((odd / "Brakkum2 &<\x80>.so").string(),
+                                     {"--chunk", (odd / "bank \x93\xE9\x94.chunk").string(), "--layers", "127"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+
+  std::set<std::string> found;
+  for (const auto& entry : fs::directory_iterator(kitFolder() / "hydrogen")) found.insert(entry.path().filename());
+  ASSERT_EQ(found.size(), 4u);
+  fs::create_directories(dir / "home");
+  // No control characters but line breaks (UTF-8 itself: xmllint reads
+  // the XML as UTF-8, and the README passed TextBytes).
+  const auto valid = [](const std::string& text) {
+    return std::none_of(text.begin(), text.end(), [](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return (byte < 0x20 && byte != '\n') || byte == 0x7F;
+    });
+  };
+  for (const std::string& kit : found) {
+    SCOPED_TRACE(kit);
+    const fs::path xml = kitFolder() / "hydrogen" / kit / "drumkit.xml";
+    const RunResult lint = plugin_test::runTool(XMLLINT_PATH, {"--noout", "--schema", DRUMKIT_XSD, xml.string()}, dir);
+    EXPECT_EQ(lint.exitCode, 0) << lint.err;
+    const fs::path archive = kitFolder() / (kit + ".h2drumkit");
+    const RunResult check = plugin_test::runTool(
+        "/usr/bin/env", {"HOME=" + (dir / "home").string(), H2CLI_PATH, "-d", "alsa", "--check", archive.string()},
+        dir);
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    EXPECT_NE(check.out.find("is valid"), std::string::npos) << check.out;
+    const std::string sfz = plugin_test::readTextFile(kitFolder() / (kit + ".sfz"));
+    EXPECT_TRUE(valid(sfz)) << sfz;
+    expectSfz(kit, kBrakkum2Notes);
+    // The names as Hydrogen shows them: Windows-1252 read as such.
+    const std::string text = plugin_test::readTextFile(xml);
+    EXPECT_NE(text.find("Caf\xC3\xA9 &lt;&amp;&gt; &quot;x&quot;"), std::string::npos) << text;
+  }
+  const std::string readme = plugin_test::readTextFile(kitFolder() / "README.txt");
+  EXPECT_TRUE(valid(readme)) << readme;
+  EXPECT_NE(readme.find("\xE2\x80\x9CGoa\xE2\x80\x9D"), std::string::npos) << readme;
 }
 
 TEST_F(KitExportTest, HydrogenKitPassesHydrogensChecks) {

@@ -123,6 +123,40 @@ TEST_F(RenderLevelTest, NormalizePutsThePeakWhereAsked) {
   }
 }
 
+TEST_F(RenderLevelTest, NormalizeLeavesARenderBelowTheSilenceLineAlone) {
+  // Every voice's volume at a legal value near zero: the render peaks far
+  // below -90 dBFS, where --normalize used to raise it by hundreds of dB
+  // (infinities, NaN, full-scale noise) and exit 0.
+  const struct {
+    const char* volume;
+    bool raised;  // above the silence line: normalized, the gain capped
+  } cases[] = {{"0", false}, {"1e-7", false}, {"1e-5", false}, {"1e-3", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("volume ") + c.volume);
+    std::vector<std::string> args = {"--bits", "32f"};
+    for (const int voice : {0, 1, 2, 3, 4, 5}) {
+      args.insert(args.end(), {"--set", std::to_string(13 + 14 * voice) + "=" + c.volume});
+    }
+    ASSERT_EQ(render(args, "plain.wav").exitCode, 0);
+    const render_test::Wav plain = render_test::readWav(path("plain.wav"));
+    args.push_back("--normalize");
+    const RunResult result = render(args, "normal.wav");
+    const render_test::Wav normal = render_test::readWav(path("normal.wav"));
+    ASSERT_EQ(normal.samples.size(), plain.samples.size());
+    for (const float sample : normal.samples) ASSERT_TRUE(std::isfinite(sample));
+    if (c.raised) {
+      EXPECT_EQ(result.exitCode, 0) << result.err;
+      EXPECT_NEAR(peakOf(normal), std::pow(10.0, -0.3 / 20.0), 1e-6);
+      continue;
+    }
+    EXPECT_EQ(result.exitCode, 3) << result.err;
+    EXPECT_NE(result.err.find("not normalized: the render peaks at"), std::string::npos) << result.err;
+    EXPECT_NE(result.out.find(", not normalized"), std::string::npos) << result.out;
+    // Written at the level the plug-in made, sample for sample.
+    EXPECT_EQ(normal.samples, plain.samples);
+  }
+}
+
 TEST_F(RenderLevelTest, LevelOptionsAreChecked) {
   const struct {
     std::vector<std::string> args;

@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <regex>
 
+#include "FxFile.h"
 #include "Lv2Editions.h"
 #include "ToolRun.h"
 
@@ -213,6 +215,198 @@ TEST_F(Chunk2Lv2, WrongChunksEndWithAClearMessage) {
   const plugin_test::RunResult missing = convert({(scratch / "none.chunk").string(), (scratch / "x.lv2").string()});
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_NE(missing.err.find("no such file"), std::string::npos);
+}
+
+// A Brakkum2 bank chunk: four program records, each a 24-byte name field
+// (the bytes as given, zero-padded) and 84 values.
+std::vector<uint8_t> brakkum2Bank(const std::vector<std::string>& names) {
+  std::vector<uint8_t> bank;
+  for (size_t p = 0; p < 4; ++p) {
+    std::vector<uint8_t> record(360, 0);
+    std::copy(names[p].begin(), names[p].end(), record.begin());
+    const float value = 0.25f + 0.125f * static_cast<float>(p);
+    for (size_t k = 0; k < 84; ++k) std::memcpy(record.data() + 24 + 4 * k, &value, 4);
+    bank.insert(bank.end(), record.begin(), record.end());
+  }
+  return bank;
+}
+
+// Runs a reader over a file: its status and what it said.
+plugin_test::RunResult readTtl(const fs::path& file, const fs::path& scratch) {
+  return plugin_test::runTool("/usr/bin/sordi", {"-i", "turtle", file.string()}, scratch);
+}
+
+TEST_F(Chunk2Lv2, OddNamesGiveTurtleEveryReaderTakes) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> chunk;
+    std::string chunkName;  // may hold any bytes
+    std::vector<std::string> options;
+    std::string bundle;
+    std::vector<std::string> labels;  // as lv2info shows them (UTF-8)
+  };
+  const std::vector<Case> cases = {
+      {"program names from a Windows host",
+       brakkum2Bank({"Caf\xE9", "Line\rBreak\n", "Quote\" back\\slash >", "\x93Smart\x94 \x80"}),
+       "bank.chunk",
+       {},
+       "names.lv2",
+       {"Caf\xC3\xA9", "LineBreak", "Quote\" back\\slash >", "\xE2\x80\x9CSmart\xE2\x80\x9D \xE2\x82\xAC"}},
+      {"a chunk file named with a carriage return and Windows bytes",
+       std::vector<uint8_t>(448, 0),
+       "Kick\r <1> {\xE9}.chunk",
+       {},
+       "file name.lv2",
+       {"Kick <1> {\xC3\xA9}"}},
+      {"a URI base with spaces and >",
+       std::vector<uint8_t>(416, 0),
+       "fixed.chunk",
+       {"--uri-base", "urn:my presets>x\"y:", "--name", "Tab\tBell\x07 D\xC3\xA9j\xC3\xA0"},
+       "uri base.lv2",
+       {"TabBell D\xC3\xA9j\xC3\xA0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = c.options;
+    args.push_back(writeChunk(c.chunkName, c.chunk).string());
+    const fs::path bundle = scratch / "presets" / c.bundle;
+    args.push_back(bundle.string());
+    const plugin_test::RunResult run = convert(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // sordi reads every file without a word.
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(bundle)) {
+      if (entry.path().extension() != ".ttl") continue;
+      ++files;
+      const plugin_test::RunResult read = readTtl(entry.path(), scratch);
+      EXPECT_EQ(read.exitCode, 0) << entry.path() << ": " << read.err;
+      EXPECT_EQ(read.err, "") << entry.path();
+    }
+    EXPECT_EQ(files, c.labels.size() + 1);
+    // lv2info finds the plug-in with every preset, labelled (it shows the
+    // labels alone).
+    const std::vector<std::string> uris = reportedUris(run.out);
+    ASSERT_EQ(uris.size(), c.labels.size()) << run.out;
+    const Edition& edition = lv2_test::editions()[c.chunk.size() == 1440 ? 2 : c.chunk.size() == 448 ? 0 : 1];
+    const plugin_test::RunResult info = plugin_test::runTool(LV2INFO, {edition.uri}, scratch);
+    EXPECT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_EQ(info.err.find("error"), std::string::npos) << info.err;
+    for (size_t i = 0; i < uris.size(); ++i) {
+      EXPECT_NE(info.out.find(c.labels[i]), std::string::npos) << c.labels[i] << "\n" << info.out;
+      // And lilv applies it.
+      Lv2Instrument lv2;
+      std::string error;
+      ASSERT_TRUE(lv2.load(edition.uri, 44100, 256, error)) << error;
+      EXPECT_TRUE(lv2.applyPreset(uris[i], error)) << error;
+    }
+    fs::remove_all(bundle);
+  }
+}
+
+TEST_F(Chunk2Lv2, BanksOfProgramsOfTheWrongSizeAreRefused) {
+  // Programs of 80, 88, 84, 84 values: joined they are exactly a bank's
+  // size, which is how they used to pass.
+  const auto bank = [](const std::vector<size_t>& sizes, bool chunks, int32_t id) {
+    FxFile file;
+    file.kind = FxFile::Kind::bank;
+    file.fxID = id;
+    file.version = 1;
+    for (size_t p = 0; p < sizes.size(); ++p) {
+      FxFile::Program program;
+      program.name = "P";
+      program.name += std::to_string(p);
+      program.fxID = id;
+      program.opaque = chunks;
+      if (chunks) {
+        program.chunk.assign(4 * sizes[p], 0);
+      } else {
+        program.values.assign(sizes[p], 0.5f);
+      }
+      program.paramCount = static_cast<int32_t>(sizes[p]);
+      file.programs.push_back(program);
+    }
+    return file.bytes();
+  };
+  constexpr int32_t kBrakkum2 = 0x4756424B;
+  constexpr int32_t kTrommex = 0x0053696E;
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* message;  // nullptr: taken
+  } cases[] = {
+      {"Brakkum2, sizes that add up to a bank", bank({80, 88, 84, 84}, false, kBrakkum2), "program 0 holds 80 values"},
+      {"Brakkum2, one program short of values", bank({84, 84, 84, 83}, false, kBrakkum2), "program 3 holds 83 values"},
+      {"Brakkum2, five programs", bank({84, 84, 84, 84, 84}, false, kBrakkum2), "holds 5 programs, Brakkum2 has 4"},
+      {"Brakkum2, the right bank", bank({84, 84, 84, 84}, false, kBrakkum2), nullptr},
+      {"Trommex, two builds mixed", bank({112, 104}, false, kTrommex), "program 1 holds 104 values"},
+      {"Trommex, a preset of 100 values", bank({100}, false, kTrommex), "program 0 holds 100 values"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path bundle = scratch / "presets" / "bank.lv2";
+    fs::remove_all(bundle);
+    const plugin_test::RunResult run = convert({writeChunk("bank.fxb", c.bytes).string(), bundle.string()});
+    if (!c.message) {
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(bundle));
+  }
+}
+
+TEST_F(Chunk2Lv2, FoldersOfOthersAreNeverWrittenInto) {
+  const fs::path chunk = writeChunk("kit.chunk", brakkum2Bank({"Soft", "Deep", "Goa", "DEFAULT"}));
+  // An installed plug-in bundle, copied as it is.
+  const fs::path installed = scratch / "installed" / "Brakkum2.lv2";
+  fs::create_directories(installed.parent_path());
+  fs::copy(BRAKKUM2_LV2, installed, fs::copy_options::recursive);
+  // A bundle chunk2lv2 wrote, and the same with a user's file added.
+  const fs::path ours = scratch / "presets" / "ours.lv2";
+  ASSERT_EQ(convert({chunk.string(), ours.string()}).exitCode, 0);
+  const fs::path added = scratch / "presets" / "added.lv2";
+  ASSERT_EQ(convert({chunk.string(), added.string()}).exitCode, 0);
+  std::ofstream(added / "my-notes.ttl") << "# mine\n";
+  fs::create_directories(scratch / "empty.lv2");
+  std::ofstream(scratch / "a-file.lv2") << "mine";
+
+  const auto snapshot = [](const fs::path& root) {
+    std::map<std::string, std::string> files;
+    if (fs::is_regular_file(root)) return std::map<std::string, std::string>{{"", plugin_test::readTextFile(root)}};
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+      if (entry.is_regular_file()) files[entry.path().string()] = plugin_test::readTextFile(entry.path());
+    return files;
+  };
+  const struct {
+    const char* what;
+    fs::path bundle;
+    const char* message;  // nullptr: written
+  } cases[] = {
+      {"an installed plug-in's bundle", installed, "holds files this tool did not write (Brakkum2.so"},
+      {"a bundle of ours with a user's file", added, "holds files this tool did not write (my-notes.ttl)"},
+      {"a file", scratch / "a-file.lv2", "exists and is no folder"},
+      {"a bundle of ours, written again", ours, nullptr},
+      {"an empty folder", scratch / "empty.lv2", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::map<std::string, std::string> before = snapshot(c.bundle);
+    const plugin_test::RunResult run = convert({chunk.string(), c.bundle.string()});
+    if (c.message) {
+      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+      EXPECT_EQ(snapshot(c.bundle), before);
+    } else {
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_TRUE(fs::is_regular_file(c.bundle / "manifest.ttl"));
+      EXPECT_TRUE(fs::is_regular_file(c.bundle / "deep.ttl"));
+    }
+  }
+  // Hosts still find the installed plug-in.
+  ::setenv("LV2_PATH", (scratch / "installed").string().c_str(), 1);
+  const plugin_test::RunResult info = plugin_test::runTool(LV2INFO, {lv2_test::editions()[2].uri}, scratch);
+  EXPECT_EQ(info.exitCode, 0) << info.err;
 }
 
 }  // namespace

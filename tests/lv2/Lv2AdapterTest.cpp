@@ -160,6 +160,20 @@ TEST(Lv2Adapter, NeedsUridMapAndNothingElse) {
   EXPECT_TRUE(Instance(nullptr, true).exists());
 }
 
+TEST(Lv2Adapter, NoInstanceAtARateTheInstrumentsCannotRenderAt) {
+  // Below 8 kHz settings inside 0..1 drive the voices to 1e26..1e37; an
+  // instance at another rate would be out of tune: none at all.
+  const struct {
+    double rate;
+    bool exists;
+  } cases[] = {{0.0, false},   {-48000.0, false}, {1.0, false},    {4000.0, false}, {7999.0, false},
+               {8000.0, true}, {11025.0, true},   {48000.0, true}, {384000.0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rate);
+    EXPECT_EQ(Instance(nullptr, true, c.rate).exists(), c.exists);
+  }
+}
+
 TEST(Lv2Adapter, ReservesTheAnnouncedBlockLengthOrTheFallback) {
   struct Case {
     const char* what;

@@ -4,7 +4,9 @@
 // to the other kind of plug-in end with a message.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,48 @@ TEST_F(Lv2Drumrender, OptionsOfTheOtherKindEndWithAMessage) {
     EXPECT_NE(last.exitCode, 0);
     EXPECT_NE(last.err.find(c.message), std::string::npos) << last.err;
   }
+}
+
+TEST_F(Lv2Drumrender, APresetThatSetsNothingIsAnError) {
+  // A preset bundle naming the preset's file; the file missing, empty,
+  // unreadable, broken or without a port value.
+  const fs::path bundle = scratch / "presets" / "p.lv2";
+  fs::create_directories(bundle);
+  std::ofstream(bundle / "manifest.ttl") << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                                            "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                                            "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                                            "<urn:test:preset:p> a pset:Preset ;\n"
+                                            "    lv2:appliesTo <https://grumvald.example/plugins/brakkum2> ;\n"
+                                            "    rdfs:seeAlso <p.ttl> .\n";
+  ::setenv("LV2_PATH", (scratch / "presets").string().c_str(), 1);
+  const std::string labelOnly =
+      "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n<urn:test:preset:p> rdfs:label \"Only a label\" .\n";
+  const struct {
+    const char* what;
+    const char* file;  // nullptr: none
+    bool readable;
+  } cases[] = {
+      {"missing", nullptr, true},
+      {"empty", "", true},
+      {"unreadable", labelOnly.c_str(), false},
+      {"broken Turtle", "<urn:test:preset:p> <urn:x> \"unterminated\n", true},
+      {"a label and no port", labelOnly.c_str(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(bundle / "p.ttl");
+    if (c.file) std::ofstream(bundle / "p.ttl") << c.file;
+    if (!c.readable) {
+      fs::permissions(bundle / "p.ttl", fs::perms::none);
+      // A superuser reads it anyway: nothing to try then.
+      if (std::ifstream(bundle / "p.ttl").is_open()) continue;
+    }
+    EXPECT_TRUE(render("preset", {"--plugin", BRAKKUM2_LV2, "--preset", "urn:test:preset:p"}).empty());
+    EXPECT_EQ(last.exitCode, 1);
+    EXPECT_NE(last.err.find("urn:test:preset:p: "), std::string::npos) << last.err;
+    EXPECT_FALSE(fs::exists(scratch / "preset.wav"));
+  }
+  ::unsetenv("LV2_PATH");
 }
 
 }  // namespace

@@ -73,7 +73,12 @@ bool Lv2UiHost::instantiate(const char* pluginUri, const Features& features) {
   if (features.resize) list.push_back(&resizeFeature);
   list.push_back(nullptr);
   LV2UI_Widget widget = nullptr;
-  handle = ui->instantiate(ui, pluginUri, bundlePath.c_str(), writeFunction, this, &widget, list.data());
+  const LV2UI_Descriptor* handed = ui;
+  if (features.copiedDescriptor) {
+    copy = std::make_unique<DescriptorCopy>(DescriptorCopy{*ui, "urn:another:plugin"});
+    handed = &copy->descriptor;
+  }
+  handle = ui->instantiate(handed, pluginUri, bundlePath.c_str(), writeFunction, this, &widget, list.data());
   widgetWindow = handle ? static_cast<unsigned long>(reinterpret_cast<uintptr_t>(widget)) : 0;
   probe.settle();
   return handle != nullptr;

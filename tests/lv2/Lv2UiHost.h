@@ -13,6 +13,7 @@
 #include <lv2/ui/ui.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ class Lv2UiHost {
     bool resize = true;
     // Handed over as the parent instead of the host's window when not 0.
     unsigned long parentWindow = 0;
+    // instantiate is handed a copy of the descriptor, as some hosts do,
+    // followed by another plug-in's URI where a larger record of the UI's
+    // own would continue.
+    bool copiedDescriptor = false;
   };
 
   // Loads the library and connects to the display; place picks one of a
@@ -126,4 +131,11 @@ class Lv2UiHost {
   int resizeWidth = 0;
   int resizeHeight = 0;
   std::vector<Write> writes;
+  // The copy instantiate was handed (Features::copiedDescriptor), kept
+  // while the UI lives.
+  struct DescriptorCopy {
+    LV2UI_Descriptor descriptor;
+    const char* after;
+  };
+  std::unique_ptr<DescriptorCopy> copy;
 };

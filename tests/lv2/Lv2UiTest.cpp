@@ -162,6 +162,26 @@ TEST_P(Lv2UiTest, OpensAsTheParentsOnlyChildInTheEditorsSizeAndCleanupLeavesNoWi
   EXPECT_TRUE(host.children().empty());
 }
 
+TEST_P(Lv2UiTest, WorksFromACopyOfItsDescriptor) {
+  const UiEdition& edition = GetParam();
+  Lv2UiHost host(edition.uiLibrary);
+  ASSERT_TRUE(host.ready()) << host.error();
+  Lv2UiHost::Features copied;
+  copied.copiedDescriptor = true;
+  ASSERT_TRUE(host.instantiate(edition.pluginUri, copied));
+  EXPECT_EQ(host.children(), std::vector<unsigned long>{host.widget()});
+  EXPECT_EQ(host.idle(), 0);
+  const X11EditorHost::Pixels before = host.pixels();
+  EXPECT_EQ(before.width, edition.width);
+  host.portEvent(kFirstControl, 0.9f);
+  EXPECT_EQ(host.idle(), 0);
+  EXPECT_GT(differingPixels(host.pixels(), before), 0u);
+  // Another plug-in's URI is still refused, copy or not.
+  EXPECT_FALSE(host.instantiate("urn:another:plugin", copied));
+  host.cleanup();
+  EXPECT_TRUE(host.children().empty());
+}
+
 TEST_P(Lv2UiTest, RefusesWithoutParentOrIdleOrForAnotherPlugin) {
   const UiEdition& edition = GetParam();
   Lv2UiHost host(edition.uiLibrary);

@@ -180,8 +180,10 @@ TEST_P(BadValueTest, ASampleRateThatCannotBeKeepsTheLastUsableOne) {
   auto reference = startPlugin(plugin);
   auto host = startPlugin(plugin);
   ASSERT_TRUE(reference->isOpen() && host->isOpen());
+  // Below 8 kHz the voices' filters grow without bound on ordinary
+  // settings (to 1e37 at 4 kHz): such a rate is refused like zero.
   for (float rate : {0.0f, -48000.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
-                     -std::numeric_limits<float>::infinity()}) {
+                     -std::numeric_limits<float>::infinity(), 1.0f, 1000.0f, 4000.0f, 5999.0f, 7999.5f}) {
     SCOPED_TRACE(testing::Message() << "rate " << rate);
     host->dispatch(effSetSampleRate, 0, 0, nullptr, rate);
     const Recording got = render(*host, 8, kBlock, everyVoice(plugin, 3));

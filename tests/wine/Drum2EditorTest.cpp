@@ -16,6 +16,7 @@
 #include "GuiImageSwitch.h"
 #include "HostWindow.h"
 #include "PluginPath.h"
+#include "Vst2EditorAdapter.h"
 #include "WindowPixels.h"
 
 // The module the editor loads its bitmaps from; each test names one.
@@ -76,7 +77,8 @@ class Drum2Session {
     frame.reset();
   }
 
-  GuiEditor* editor() { return static_cast<GuiEditor*>(plugin->getEditor()); }
+  Vst2EditorAdapter* adapter() { return static_cast<Vst2EditorAdapter*>(plugin->getEditor()); }
+  GuiEditor* editor() { return adapter()->getGuiEditor(); }
   void open() {
     frame = std::make_unique<HostWindow>(329, 594, "Drum2EditorTest");
     plugin->dispatcher(effEditOpen, 0, 0, frame->handle(), 0.0f);
@@ -106,7 +108,7 @@ TEST(Drum2EditorTest, HoldsSixSwitchesThenTheKnobsRowByRow) {
   ASSERT_NE(editor, nullptr);
   EXPECT_TRUE(session.plugin->getAeffect()->flags & effFlagsHasEditor);
   ERect* rect = nullptr;
-  ASSERT_TRUE(editor->getRect(&rect));
+  ASSERT_TRUE(session.adapter()->getRect(&rect));
   EXPECT_EQ(rect->top, 0);
   EXPECT_EQ(rect->left, 0);
   EXPECT_EQ(rect->bottom, 594);

@@ -73,7 +73,7 @@ class GuiToolkitTest : public ::testing::Test {
   void SetUp() override {
     automations.clear();
     plugin = std::make_unique<FakePlugin>();
-    editor = new GuiEditor(plugin.get(), 200, 120);
+    editor = new GuiEditor(plugin->model(), 200, 120);
     plugin->attach(editor);
     a = add("A", 10, 10, 20, 20, 0, true);
     b = add("B", 40, 10, 20, 20, 1, true);
@@ -302,7 +302,7 @@ TEST_F(GuiToolkitTest, CloseReleasesTheClassAndOpenRegistersItAgain) {
   // A second editor's window keeps the class alive: the first one's close
   // fails to release it, and its next open finds it registered.
   FakePlugin otherPlugin;
-  auto* other = new GuiEditor(&otherPlugin, 100, 50);
+  auto* other = new GuiEditor(otherPlugin.model(), 100, 50);
   otherPlugin.attach(other);
   auto* otherControl = new RecordingControl("X", 10, 10, 20, 20, log);
   other->addControl(otherControl, 0, true);

@@ -1,24 +1,26 @@
 // A plug-in object for the toolkit tests on both window systems: it stores
 // its parameters and tells its editor, as the plug-ins do, and its host
-// records every automation the editor reports.
+// records every automation the editor reports. Its editor is driven through
+// the VST 2.4 adapter, as the plug-ins' editors are.
 #pragma once
 
 #include <utility>
 #include <vector>
 
-#include "AudioEffect.h"
+#include "AudioEffectX.h"
 #include "GuiEditor.h"
+#include "Vst2EditorAdapter.h"
 
 namespace toolkit_test {
 
 // What the host was told through audioMasterAutomate: (index, value).
 inline std::vector<std::pair<int, float>> automations;
 
-class FakePlugin : public AudioEffect {
+class FakePlugin : public AudioEffectX {
  public:
   static constexpr int kParams = 8;
 
-  FakePlugin() : AudioEffect(recordingHost, 1, kParams) {}
+  FakePlugin() : AudioEffectX(recordingHost, 1, kParams), adapter(new Vst2EditorAdapter(this)) { editor = adapter; }
   void processReplacing(float** /*inputs*/, float** /*outputs*/, VstInt32 /*sampleFrames*/) override {}
   void setParameter(VstInt32 index, float value) override {
     setCalls.push_back({index, value});
@@ -26,8 +28,10 @@ class FakePlugin : public AudioEffect {
     if (guiEditor) guiEditor->parameterChanged(index, value);
   }
   float getParameter(VstInt32 index) override { return index >= 0 && index < kParams ? stored[index] : 0.0f; }
+  // What an editor of this plug-in is made with.
+  GuiEditorModel& model() { return *adapter; }
   void attach(GuiEditor* owned) {
-    editor = owned;
+    adapter->setEditor(owned);
     guiEditor = owned;
   }
 
@@ -41,6 +45,7 @@ class FakePlugin : public AudioEffect {
     return opcode == audioMasterVersion ? 2400 : 0;
   }
 
+  Vst2EditorAdapter* adapter;
   GuiEditor* guiEditor = nullptr;
 };
 

@@ -91,7 +91,7 @@ class GuiToolkitX11Test : public ::testing::Test {
   void SetUp() override {
     automations.clear();
     plugin = std::make_unique<FakePlugin>();
-    editor = new GuiEditor(plugin.get(), 200, 120);
+    editor = new GuiEditor(plugin->model(), 200, 120);
     plugin->attach(editor);
     a = add("A", 10, 10, 20, 20, 0, true);
     b = add("B", 40, 10, 20, 20, 1, true);
@@ -399,7 +399,7 @@ TEST_F(GuiToolkitX11Test, CloseDestroysTheWindowAndOpenMakesANewOne) {
 
   // A second editor open at the same time, on its own connection.
   FakePlugin otherPlugin;
-  auto* other = new GuiEditor(&otherPlugin, 100, 50);
+  auto* other = new GuiEditor(otherPlugin.model(), 100, 50);
   otherPlugin.attach(other);
   other->addControl(new RecordingControl("X", 10, 10, 20, 20, log), 0, true);
   {
@@ -479,7 +479,7 @@ TEST_F(GuiToolkitX11Test, OpenRefusesAParentThatIsNoWindowAndStaysClosed) {
 
 TEST(GuiToolkitX11NoDisplayTest, OpenWithoutADisplayAnswersFalse) {
   FakePlugin plugin;
-  auto* editor = new GuiEditor(&plugin, 50, 50);
+  auto* editor = new GuiEditor(plugin.model(), 50, 50);
   plugin.attach(editor);
   const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
   ::setenv("DISPLAY", ":9999", 1);

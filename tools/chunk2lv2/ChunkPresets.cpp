@@ -25,14 +25,12 @@ std::vector<float> floatsAt(const uint8_t* bytes, size_t count) {
   return values;
 }
 
-// A program name as the host showed it: up to 24 characters, ended by a zero
-// when shorter; bytes that are no printable ASCII become '?'.
+// A program name as the host stored it: up to 24 bytes, ended by a zero
+// when shorter, in whatever code page the host wrote (each file format's
+// text piece makes it valid where it is written).
 std::string nameField(const char* field) {
   std::string name;
-  for (size_t i = 0; i < brakkum2::kProgramNameSize && field[i] != '\0'; ++i) {
-    const auto c = static_cast<unsigned char>(field[i]);
-    name += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
-  }
+  for (size_t i = 0; i < brakkum2::kProgramNameSize && field[i] != '\0'; ++i) name += field[i];
   return name;
 }
 

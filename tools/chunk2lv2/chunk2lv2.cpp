@@ -10,7 +10,11 @@
 // A Brakkum2 bank gives one preset per program, named as in the bank; any
 // other chunk gives one preset, named LABEL (default: the chunk file's name).
 // Preset URIs are URI-BASE followed by a slug of the name (default base:
-// urn:grumvald:preset:<bundle name>:).
+// urn:grumvald:preset:<bundle name>:). OUT.lv2 is made, or must be empty or
+// a bundle chunk2lv2 wrote before: an installed plug-in's bundle or any
+// other folder with files in it is refused. Names in any code page become
+// valid Turtle (TurtleText).
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -22,7 +26,10 @@
 
 #include "ChunkPresets.h"
 #include "FxFile.h"
+#include "OwnedFolder.h"
+#include "TextBytes.h"
 #include "TtlWriter.h"
+#include "TurtleText.h"
 
 namespace {
 
@@ -31,6 +38,11 @@ constexpr std::uintmax_t kMaxChunkBytes = 1 << 16;
 // The unique IDs a preset or bank file of the plug-ins names.
 constexpr int32_t kTrommexId = 0x0053696E;
 constexpr int32_t kBrakkum2Id = 0x4756424B;
+// The values of one program: Trommex per-note and fixed-note, Brakkum2.
+constexpr size_t kTrommexValues = 112;
+constexpr size_t kTrommexFixedValues = 104;
+constexpr size_t kBrakkum2ProgramValues = 84;
+constexpr size_t kBrakkum2Programs = 4;
 
 void appendFloats(const std::vector<float>& values, std::vector<uint8_t>& out) {
   const size_t at = out.size();
@@ -59,6 +71,34 @@ bool unwrapPresetFile(std::vector<uint8_t>& bytes, int32_t& id, std::string& lab
     return true;
   }
   if (!file.isBank()) label = file.programs.front().name;
+  // Every program the size of one program of the plug-in, as a host
+  // loading the file would demand (Trommex: either build's, the same for
+  // all); programs of other sizes would run into each other when joined.
+  std::vector<size_t> fits = {kBrakkum2ProgramValues};
+  if (id == kTrommexId) fits = {kTrommexValues, kTrommexFixedValues};
+  if (file.isBank() && id == kBrakkum2Id && file.programs.size() > kBrakkum2Programs) {
+    error = "holds " + std::to_string(file.programs.size()) + " programs, Brakkum2 has " +
+            std::to_string(kBrakkum2Programs);
+    return false;
+  }
+  size_t number = 0;
+  for (const FxFile::Program& program : file.programs) {
+    const size_t values = program.opaque ? program.chunk.size() / 4 : program.values.size();
+    const bool whole = !program.opaque || program.chunk.size() % 4 == 0;
+    if (!whole || std::find(fits.begin(), fits.end(), values) == fits.end() ||
+        (number > 0 && values != (file.programs.front().opaque ? file.programs.front().chunk.size() / 4
+                                                               : file.programs.front().values.size()))) {
+      std::string sizes;
+      for (const size_t fit : fits) sizes += (sizes.empty() ? "" : " or ") + std::to_string(fit);
+      error = (file.isBank() ? "program " + std::to_string(number) + " " : std::string("the program ")) + "holds " +
+              (program.opaque ? std::to_string(program.chunk.size()) + " bytes"
+                              : std::to_string(program.values.size()) + " values") +
+              ", a program of " + (id == kBrakkum2Id ? "Brakkum2" : "Trommex") + " " + sizes + " values" +
+              (number > 0 ? " (the same in every program of a bank)" : "");
+      return false;
+    }
+    ++number;
+  }
   for (const FxFile::Program& program : file.programs) {
     if (program.opaque && file.isBank()) {
       error = "a bank of program chunks; save the bank as one chunk (an .fxb from drumrender)";
@@ -184,19 +224,19 @@ int main(int argc, char** argv) {
     ++number;
   }
 
-  if (std::filesystem::exists(bundle, error) && !std::filesystem::is_directory(bundle, error))
-    return fail(bundle.string() + ": exists and is no folder");
-  std::filesystem::create_directories(bundle, error);
-  if (error) return fail(bundle.string() + ": cannot make the folder (" + error.message() + ")");
-  if (!TtlWriter::writeFile((bundle / "manifest.ttl").string(), TtlWriter::presetManifest(plugin, presets)))
-    return fail((bundle / "manifest.ttl").string() + ": cannot write");
+  // A bundle of ours: made here, or written by chunk2lv2 before; never an
+  // installed plug-in's bundle or any other folder with files in it.
+  OwnedFolder out("chunk2lv2");
+  if (!out.claim(bundle, why)) return fail(why);
+  if (!out.writeFile("manifest.ttl", TtlWriter::presetManifest(plugin, presets), why)) return fail(why);
   for (const Lv2Preset& preset : presets)
-    if (!TtlWriter::writeFile((bundle / preset.fileName).string(), TtlWriter::preset(plugin, preset)))
-      return fail((bundle / preset.fileName).string() + ": cannot write");
+    if (!out.writeFile(preset.fileName, TtlWriter::preset(plugin, preset), why)) return fail(why);
+  out.finish();
 
   std::printf("%s: %zu preset%s of %s (%s)\n", bundle.string().c_str(), presets.size(), presets.size() == 1 ? "" : "s",
               plugin.name.c_str(), plugin.uri.c_str());
-  for (const Lv2Preset& preset : presets) std::printf("  %s  \"%s\"\n", preset.uri.c_str(), preset.label.c_str());
+  for (const Lv2Preset& preset : presets)
+    std::printf("  %s  \"%s\"\n", TurtleText::iriText(preset.uri).c_str(), TextBytes::utf8(preset.label).c_str());
   const std::vector<std::string> outside = chunk.valuesOutsideTheRange();
   if (!outside.empty()) {
     std::fprintf(stderr,

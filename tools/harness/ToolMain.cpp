@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandLineNumber.h"
 #include "GuardedRun.h"
 
 namespace {
@@ -14,11 +15,7 @@ namespace {
 constexpr double kMostCallSeconds = 3600.0;
 
 bool parseSeconds(const std::string& text, double& seconds) {
-  char* end = nullptr;
-  const double parsed = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != 0 || !std::isfinite(parsed) || parsed < 0.0 || parsed > kMostCallSeconds) return false;
-  seconds = parsed;
-  return true;
+  return CommandLineNumber::decimal(text, 0.0, kMostCallSeconds, seconds);
 }
 
 }  // namespace

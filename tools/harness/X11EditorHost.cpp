@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <bit>
 #include <mutex>
 
@@ -87,6 +88,14 @@ bool X11EditorHost::openEditor() {
   editorHeight = rect->bottom - rect->top;
   if (editorWidth <= 0 || editorHeight <= 0) return false;
   if (!parent) {
+    // Inside the screen where the editor fits there (a small screen moves
+    // it up and left): the server keeps no pixels of a window's parts
+    // beyond the screen, and they cannot be read back.
+    const int screen = DefaultScreen(display);
+    if (screenX + editorWidth > DisplayWidth(display, screen))
+      screenX = std::max(0, DisplayWidth(display, screen) - editorWidth);
+    if (screenY + editorHeight > DisplayHeight(display, screen))
+      screenY = std::max(0, DisplayHeight(display, screen) - editorHeight);
     // A top-level window left to no window manager, so it sits exactly
     // where it is put.
     XSetWindowAttributes attributes = {};

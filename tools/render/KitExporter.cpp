@@ -6,15 +6,18 @@
 #include <filesystem>
 #include <set>
 
-#include "GuardedRun.h"
 #include "KitNames.h"
 #include "KitWriter.h"
 #include "NoteRenderer.h"
 #include "NoteSampler.h"
+#include "OwnedFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The most --normalize raises a kit (the silence line to full scale).
+constexpr double kMostNormalizeGain = 1.0 / NoteSampler::kAudible;
 
 void warn(const std::string& message) {
   std::fprintf(stderr, "drumrender: warning: %s\n", message.c_str());
@@ -38,33 +41,7 @@ std::string describeProgram(const KitExporter::Program& program) {
 
 }  // namespace
 
-bool KitExporter::prepareFolder(const std::string& folder, std::string& error) {
-  std::error_code code;
-  fs::create_directories(folder, code);
-  if (code || !fs::is_directory(folder, code)) {
-    error = folder + ": cannot make the folder (" + (code ? code.message() : std::string("not a folder")) + ")";
-    return false;
-  }
-  // Samples of an earlier export of the same kit go: only files this
-  // export writes (n036-v127.wav, drumkit.xml), so that nothing else in the
-  // folder is touched.
-  const auto ours = [](const std::string& name) {
-    if (name == "drumkit.xml") return true;
-    const std::string pattern = "n000-v000.wav";
-    if (name.size() != pattern.size()) return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-      const bool digit = name[i] >= '0' && name[i] <= '9';
-      if (pattern[i] == '0' ? !digit : name[i] != pattern[i]) return false;
-    }
-    return true;
-  };
-  for (const auto& entry : fs::directory_iterator(folder, code)) {
-    if (entry.is_regular_file() && ours(entry.path().filename().string())) fs::remove(entry.path(), code);
-  }
-  return true;
-}
-
-int KitExporter::exportKit(const Program& program, const std::string& kitName, Written& written) {
+int KitExporter::exportKit(OwnedFolder& out, const Program& program, const std::string& kitName, Written& written) {
   NoteSampler sampler(renderer);
   std::string error;
   std::vector<int> notes;
@@ -88,13 +65,18 @@ int KitExporter::exportKit(const Program& program, const std::string& kitName, W
         loudest = std::max(loudest, sample.peak);
       }
     }
-    gain = loudest > 0.0f ? std::pow(10.0, *settings.normalize / 20.0) / loudest : 1.0;
+    // Below the silence line no sample is kept; the level stays as it is.
+    if (loudest >= NoteSampler::kAudible) {
+      gain = std::min(std::pow(10.0, *settings.normalize / 20.0) / loudest, kMostNormalizeGain);
+    } else {
+      warn(kitName + ": every sample stays below -90 dBFS: not normalized");
+    }
   }
   const auto factor = static_cast<float>(gain);
 
-  const fs::path samples = fs::path(settings.folder) / kitName;
-  const fs::path hydrogen = fs::path(settings.folder) / "hydrogen" / kitName;
-  if (!prepareFolder(samples.string(), error) || !prepareFolder(hydrogen.string(), error)) return fail(error);
+  const fs::path samples = kitName;
+  const fs::path hydrogen = fs::path("hydrogen") / kitName;
+  if (!out.makeFolder(samples, error) || !out.makeFolder(hydrogen, error)) return fail(error);
 
   KitWriter::Kit kit;
   kit.name = kitName;
@@ -135,18 +117,18 @@ int KitExporter::exportKit(const Program& program, const std::string& kitName, W
       longest = std::max(longest, sample.frameCount());
 
       layer.file = KitNames::sampleFile(note, layer.velocity);
-      const std::string path = (samples / layer.file).string();
+      StagedFile wav;
+      if (!out.stage(samples / layer.file, wav, error)) return fail(error);
       WavWriter writer;
-      if (!writer.open(path, rate, 2, settings.format, sample.frameCount())) return fail(writer.error());
-      GuardedRun::removeOnFailure(path);
-      if (!writer.write(sample.frames.data(), sample.frameCount()) || !writer.close()) {
-        fs::remove(path);
-        return fail(writer.error());
-      }
-      GuardedRun::removeOnFailure("");
+      if (!writer.open(wav.path(), rate, 2, settings.format, sample.frameCount())) return fail(writer.error());
+      if (!writer.write(sample.frames.data(), sample.frameCount()) || !writer.close()) return fail(writer.error());
+      if (!wav.commit(error)) return fail(error);
+      StagedFile copy;
       std::error_code code;
-      fs::copy_file(path, hydrogen / layer.file, fs::copy_options::overwrite_existing, code);
-      if (code) return fail((hydrogen / layer.file).string() + ": cannot write (" + code.message() + ")");
+      if (!out.stage(hydrogen / layer.file, copy, error)) return fail(error);
+      fs::copy_file(out.root() / samples / layer.file, copy.path(), fs::copy_options::overwrite_existing, code);
+      if (code) return fail((out.root() / hydrogen / layer.file).string() + ": cannot write (" + code.message() + ")");
+      if (!copy.commit(error)) return fail(error);
       instrument.layers.push_back(layer);
       ++written.samples;
     }
@@ -160,9 +142,13 @@ int KitExporter::exportKit(const Program& program, const std::string& kitName, W
     return -1;
   }
 
-  const std::string archive = (fs::path(settings.folder) / (kitName + ".h2drumkit")).string();
-  if (!KitWriter::writeSfz(settings.folder, kit, error) || !KitWriter::writeHydrogen(hydrogen.string(), kit, error) ||
-      !KitWriter::writeArchive(hydrogen.string(), archive, kit, settings.archiveTime, error)) {
+  const std::string archive = (out.root() / (kitName + ".h2drumkit")).string();
+  StagedFile packed;
+  if (!out.writeFile(kitName + ".sfz", KitWriter::sfz(kit), error) ||
+      !out.writeFile(hydrogen / "drumkit.xml", KitWriter::hydrogenXml(kit), error) ||
+      !out.stage(kitName + ".h2drumkit", packed, error) ||
+      !KitWriter::writeArchive((out.root() / hydrogen).string(), packed.path(), kit, settings.archiveTime, error) ||
+      !packed.commit(error)) {
     return fail(error);
   }
   written.name = kitName;
@@ -180,7 +166,7 @@ int KitExporter::exportKit(const Program& program, const std::string& kitName, W
   }
   std::printf("%s: %zu samples of notes %s, %zu velocity layers, %s%s\n", kitName.c_str(), written.samples,
               KitNames::noteList(written.notes).c_str(), layers.size(), level, gainText.c_str());
-  std::printf("  %s, %s/, %s\n", (fs::path(settings.folder) / (kitName + ".sfz")).c_str(), hydrogen.c_str(),
+  std::printf("  %s, %s/, %s\n", (out.root() / (kitName + ".sfz")).c_str(), (out.root() / hydrogen).c_str(),
               archive.c_str());
   std::fflush(stdout);
   if (clipped > 0 && pcm) {
@@ -192,14 +178,17 @@ int KitExporter::exportKit(const Program& program, const std::string& kitName, W
 
 int KitExporter::run(const std::vector<Program>& programs) {
   std::string error;
-  if (!prepareFolder(settings.folder, error)) return fail(error);
+  // The folder is made here, or one an earlier export wrote; anything else
+  // in it is the user's.
+  OwnedFolder out("drumrender-kit");
+  if (!out.claim(settings.folder, error)) return fail(error);
   std::set<std::string> taken = {"hydrogen", "readme.txt"};
   std::vector<Written> kits;
   for (const Program& program : programs) {
     const std::string base = program.name.empty() ? settings.baseName : settings.baseName + " " + program.name;
     const std::string kitName = KitNames::unique(KitNames::safe(base), taken);
     Written written;
-    const int status = exportKit(program, kitName, written);
+    const int status = exportKit(out, program, kitName, written);
     if (status > 0) return status;
     if (status == 0) kits.push_back(written);
   }
@@ -232,6 +221,7 @@ int KitExporter::run(const std::vector<Program>& programs) {
     readme += "  hydrogen/" + kit.name + "/: a Hydrogen drumkit (drumkit.xml and the samples)\n";
     readme += "  " + kit.name + ".h2drumkit: the same for Hydrogen's drumkit installer\n";
   }
-  if (!KitWriter::writeText((fs::path(settings.folder) / "README.txt").string(), readme, error)) return fail(error);
+  if (!out.writeFile("README.txt", readme, error)) return fail(error);
+  out.finish();
   return 0;
 }

@@ -4,7 +4,10 @@
 // instance, until the sound has stayed below -90 dBFS for 50 ms, its quiet
 // end trimmed. Writes per kit an SFZ file with the samples in a folder of
 // the kit's name, a Hydrogen drumkit in hydrogen/<kit>/ and the same as
-// <kit>.h2drumkit; and a README.txt naming where the kits came from.
+// <kit>.h2drumkit; and a README.txt naming where the kits came from. The
+// folder is made, or taken when empty or written by an earlier export
+// (OwnedFolder); a folder holding anything else is refused, and an export
+// that fails removes what it made.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +18,7 @@
 #include "WavWriter.h"
 
 class NoteRenderer;
+class OwnedFolder;
 
 class KitExporter {
  public:
@@ -52,8 +56,7 @@ class KitExporter {
     size_t samples = 0;
   };
 
-  int exportKit(const Program& program, const std::string& kitName, Written& written);
-  bool prepareFolder(const std::string& folder, std::string& error);
+  int exportKit(OwnedFolder& out, const Program& program, const std::string& kitName, Written& written);
 
   NoteRenderer& renderer;
   Settings settings;

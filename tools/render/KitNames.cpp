@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "FileNameText.h"
+#include "TextBytes.h"
+
 namespace {
 
 // General MIDI percussion, notes 35 to 81.
@@ -18,44 +21,17 @@ constexpr const char* kDrumNames[] = {
     "Low Wood Block",     "Mute Cuica",    "Open Cuica",     "Mute Triangle",  "Open Triangle"};
 constexpr int kFirstDrumNote = 35;
 
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, with or without an
-// extension, in any case.
-bool deviceName(const std::string& name) {
-  const std::string base = lower(name.substr(0, name.find('.')));
-  if (base == "con" || base == "prn" || base == "aux" || base == "nul") return true;
-  return base.size() == 4 && (base.rfind("com", 0) == 0 || base.rfind("lpt", 0) == 0) && base[3] >= '1' &&
-         base[3] <= '9';
-}
-
 }  // namespace
 
 std::string KitNames::safe(const std::string& text) {
-  std::string name;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == ' ') {
-      name += '-';
-    } else if (byte < 0x20 || byte >= 0x7F || std::strchr("/\\:*?\"<>|", c)) {
-      name += '_';
-    } else {
-      name += c;
-    }
-  }
-  // Windows drops trailing dots; a leading one hides the file elsewhere.
-  while (!name.empty() && name.front() == '.') name.erase(name.begin());
-  if (name.size() > kMostNameBytes) name.resize(kMostNameBytes);
-  while (!name.empty() && name.back() == '.') name.pop_back();
-  if (name.empty()) name = "kit";
-  if (deviceName(name)) name += '_';
-  return name;
+  return FileNameText::safe(text, kMostNameBytes, "kit");
 }
 
 std::string KitNames::unique(const std::string& name, std::set<std::string>& taken) {
+  const auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
   std::string candidate = name;
   for (int n = 2; taken.count(lower(candidate)) != 0; ++n) candidate = name + "-" + std::to_string(n);
   taken.insert(lower(candidate));
@@ -77,12 +53,7 @@ std::string KitNames::sampleFile(int note, int velocity) {
 }
 
 std::string KitNames::printable(const std::string& text) {
-  std::string shown;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    shown += byte >= 0x20 && byte < 0x7F ? c : '?';
-  }
-  return shown;
+  return TextBytes::utf8(text);
 }
 
 std::string KitNames::noteList(const std::vector<int>& notes) {

@@ -11,10 +11,8 @@ class KitNames {
   // The longest kit name written (a folder and file name prefix).
   static constexpr size_t kMostNameBytes = 64;
 
-  // text as a name safe on every file system: spaces become '-'; control
-  // characters, bytes beyond ASCII and / \ : * ? " < > | become '_';
-  // leading and trailing dots go; a name Windows keeps for a device (CON,
-  // NUL, COM1, ...) gets a '_'; at most kMostNameBytes; never empty.
+  // text as a name safe on every file system (FileNameText::safe): at most
+  // kMostNameBytes, "kit" when nothing is left.
   static std::string safe(const std::string& text);
   // name, or name-2, name-3, ... if a name equal to it but for case is in
   // taken (file systems that ignore case would mix them up); the result is
@@ -27,6 +25,7 @@ class KitNames {
   static std::string sampleFile(int note, int velocity);
   // "36, 38, 40 to 45": note numbers in order, runs of three or more joined.
   static std::string noteList(const std::vector<int>& notes);
-  // Text for a file or an XML document: printable ASCII, other bytes '?'.
+  // A name for a message or a text file: UTF-8 of any bytes, one line
+  // (TextBytes::utf8).
   static std::string printable(const std::string& text);
 };

@@ -10,33 +10,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
+
+#include "SfzText.h"
+#include "XmlText.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 std::string xmlText(const std::string& text) {
-  std::string escaped;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
+  return XmlText::escaped(text);
 }
 
 // A velocity boundary on Hydrogen's scale of 0 to 1 (MIDI velocity / 127),
@@ -46,14 +29,6 @@ std::string hydrogenVelocity(double midiVelocity) {
   char text[32];
   std::snprintf(text, sizeof(text), "%.6g", value);
   return text;
-}
-
-// The SFZ and README comments: '//' lines.
-std::string commentLines(const std::string& text) {
-  std::string lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines += "// " + line + "\n";
-  return lines;
 }
 
 std::string archiveError(archive* handle) {
@@ -81,30 +56,19 @@ std::vector<KitWriter::Layer> KitWriter::layersFor(const std::vector<int>& veloc
   return layers;
 }
 
-bool KitWriter::writeText(const std::string& path, const std::string& text, std::string& error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (out.fail()) {
-    error = path + ": cannot write (" + std::strerror(errno) + ")";
-    return false;
-  }
-  return true;
-}
-
-bool KitWriter::writeSfz(const std::string& folder, const Kit& kit, std::string& error) {
-  std::string text = commentLines(kit.name + ": " + kit.source + (kit.details.empty() ? "" : "\n") + kit.details +
-                                  "\nOne region per sample: its note, velocity range and file; each plays to its "
-                                  "end\nat its own level (the next layer up plays louder notes).");
+std::string KitWriter::sfz(const Kit& kit) {
+  std::string text = SfzText::comment(kit.name + ": " + kit.source + (kit.details.empty() ? "" : "\n") + kit.details +
+                                      "\nOne region per sample: its note, velocity range and file; each plays to its "
+                                      "end\nat its own level (the next layer up plays louder notes).");
   text += "\n<global> loop_mode=one_shot amp_veltrack=0\n\n";
   for (const Instrument& instrument : kit.instruments) {
-    text += "// " + instrument.name + "\n";
+    text += SfzText::comment(instrument.name);
     for (const Layer& layer : instrument.layers) {
       text += "<region> key=" + std::to_string(instrument.note) + " lovel=" + std::to_string(layer.low) +
-              " hivel=" + std::to_string(layer.high) + " sample=" + kit.name + "/" + layer.file + "\n";
+              " hivel=" + std::to_string(layer.high) + " sample=" + SfzText::value(kit.name + "/" + layer.file) + "\n";
     }
   }
-  return writeText((fs::path(folder) / (kit.name + ".sfz")).string(), text, error);
+  return text;
 }
 
 std::string KitWriter::hydrogenXml(const Kit& kit) {
@@ -114,7 +78,9 @@ std::string KitWriter::hydrogenXml(const Kit& kit) {
       "xmlns=\"http://www.hydrogen-music.org/drumkit\">\n";
   xml += " <name>" + xmlText(kit.name) + "</name>\n";
   xml += " <author>drumrender</author>\n";
-  xml += " <info>" + xmlText(kit.source + (kit.details.empty() ? "" : "\n") + kit.details) + "</info>\n";
+  xml += " <info>" +
+         XmlText::escaped(kit.source + (kit.details.empty() ? "" : "\n") + kit.details, TextBytes::Lines::multiLine) +
+         "</info>\n";
   xml += " <license></license>\n <image></image>\n <imageLicense></imageLicense>\n";
   xml +=
       " <componentList>\n  <drumkitComponent>\n   <id>0</id>\n   <name>Main</name>\n   <volume>1</volume>\n"
@@ -152,10 +118,6 @@ std::string KitWriter::hydrogenXml(const Kit& kit) {
   }
   xml += " </instrumentList>\n</drumkit_info>\n";
   return xml;
-}
-
-bool KitWriter::writeHydrogen(const std::string& kitFolder, const Kit& kit, std::string& error) {
-  return writeText((fs::path(kitFolder) / "drumkit.xml").string(), hydrogenXml(kit), error);
 }
 
 bool KitWriter::writeArchive(const std::string& kitFolder, const std::string& archivePath, const Kit& kit,

@@ -35,17 +35,15 @@ class KitWriter {
 
   // DIR/<kit>.sfz, its samples in DIR/<kit>/: one region per sample (key,
   // lovel, hivel, sample), each played to its end at its own level.
-  static bool writeSfz(const std::string& folder, const Kit& kit, std::string& error);
+  static std::string sfz(const Kit& kit);
   // DIR/hydrogen/<kit>/drumkit.xml beside the samples already there: one
   // instrument per note, its layers as Hydrogen's layers, the note as the
   // instrument's MIDI note.
   static std::string hydrogenXml(const Kit& kit);
-  static bool writeHydrogen(const std::string& kitFolder, const Kit& kit, std::string& error);
-  // DIR/<kit>.h2drumkit: the kit's folder as <kit>/..., entries sorted,
+  // The archive (DIR/<kit>.h2drumkit) written into archive: the kit's
+  // folder as <kit>/..., entries sorted,
   // owners 0, times fixed at `mtime` (seconds since 1970), gzip without a
   // time stamp: the same kit gives the same bytes.
   static bool writeArchive(const std::string& kitFolder, const std::string& archive, const Kit& kit, int64_t mtime,
                            std::string& error);
-
-  static bool writeText(const std::string& path, const std::string& text, std::string& error);
 };

@@ -256,6 +256,7 @@ bool Lv2Instrument::applyPreset(const std::string& presetUri, std::string& error
   struct Target {
     Lv2Instrument* host;
     int32_t unknown = 0;
+    int32_t set = 0;
   } target{this};
   lilv_state_restore(
       state, nullptr,
@@ -277,11 +278,18 @@ bool Lv2Instrument::applyPreset(const std::string& presetUri, std::string& error
           return;
         }
         t->host->setControl(k, v);
+        ++t->set;
       },
       &target, 0, nullptr);
   lilv_state_free(state);
   if (target.unknown > 0) {
     error = presetUri + ": " + std::to_string(target.unknown) + " values fit no control port of " + uri();
+    return false;
+  }
+  // A preset whose file is missing, empty or unreadable restores nothing:
+  // playing the defaults under its name would be wrong.
+  if (target.set == 0) {
+    error = presetUri + ": the preset sets no control port of " + uri() + " (its file is missing, empty or unreadable)";
     return false;
   }
   return true;

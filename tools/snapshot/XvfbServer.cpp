@@ -20,7 +20,7 @@ XvfbServer::~XvfbServer() {
   }
 }
 
-bool XvfbServer::start() {
+bool XvfbServer::start(int width, int height) {
   int pipeEnds[2];
   if (::pipe(pipeEnds) != 0) {
     lastError = "no pipe for Xvfb";
@@ -29,8 +29,9 @@ bool XvfbServer::start() {
   // Xvfb writes the display number it chose to this descriptor.
   ::fcntl(pipeEnds[0], F_SETFD, FD_CLOEXEC);
   std::string descriptor = std::to_string(pipeEnds[1]);
-  std::vector<std::string> arguments = {"Xvfb",         "-displayfd", descriptor, "-screen", "0",
-                                        "1280x1024x24", "-nolisten",  "tcp",      "-ac",     "-noreset"};
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  std::vector<std::string> arguments = {"Xvfb", "-displayfd", descriptor, "-screen", "0",
+                                        screen, "-nolisten",  "tcp",      "-ac",     "-noreset"};
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);

@@ -14,9 +14,9 @@ class XvfbServer {
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;
 
-  // Starts Xvfb (24-bit TrueColor) and sets DISPLAY; false with a reason in
-  // error() when it could not.
-  bool start();
+  // Starts Xvfb (24-bit TrueColor, a screen of width x height) and sets
+  // DISPLAY; false with a reason in error() when it could not.
+  bool start(int width = 1280, int height = 1024);
   const std::string& error() const { return lastError; }
 
  private:

@@ -1,7 +1,5 @@
 #include "GuiBitmapResource.h"
 
-#include "PluginEntry.h"
-
 GuiBitmap GuiBitmapResource::load(int id) {
   return ::LoadBitmapA(static_cast<HINSTANCE>(moduleInstance), MAKEINTRESOURCEA(id));
 }

@@ -9,3 +9,8 @@ using GuiDrawContext = HDC;
 using GuiColour = COLORREF;
 using GuiBitmap = HBITMAP;
 using GuiNativeWindow = HWND;
+
+// The module (HINSTANCE) of the library the toolkit is linked into: the
+// window class is registered with it and the bitmaps are loaded from it.
+// Defined and set by the library's entry point (its DllMain).
+extern void* moduleInstance;

@@ -1,17 +1,19 @@
 #include "GuiWindow.h"
 
-#include "GuiConfig.h"
 #include "GuiEditor.h"
-#include "PluginEntry.h"
+#include "GuiEditorPolicy.h"
 #include "RelaxedAccess.h"
 
 namespace {
 
 constexpr const char* kClassName = "GVGui";
 
-// Live editors of this library (second generation): the class is registered
-// with the first and released with the last.
+// Live editors of this library whose policy keeps the class for the
+// library: the class is registered with the first and released with the
+// last.
 int instanceCount = 0;
+
+LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The class belongs to this library alone (no CS_GLOBALCLASS): when several
 // of our libraries share a host process, each one's windows run its own
@@ -19,7 +21,7 @@ int instanceCount = 0;
 void registerWindowClass(HINSTANCE instance) {
   WNDCLASSA windowClass = {};
   windowClass.style = 0;
-  windowClass.lpfnWndProc = &GuiWindow::windowProc;
+  windowClass.lpfnWndProc = &windowProc;
   windowClass.cbClsExtra = 0;
   windowClass.cbWndExtra = 0;
   windowClass.hInstance = instance;
@@ -43,93 +45,7 @@ int decodeWord(unsigned word) {
   return word > 0x8000 ? static_cast<int>(word) - 65536 : static_cast<int>(word);
 }
 
-}  // namespace
-
-GuiWindow::GuiWindow(GuiEditor& owner) : editor(owner), instance(libraryInstance()) {}
-
-void GuiWindow::editorCreated() {
-  if constexpr (gui::kSecondGeneration) {
-    WNDCLASSA existing;
-    if (!::GetClassInfoA(libraryInstance(), kClassName, &existing)) registerWindowClass(libraryInstance());
-    ++instanceCount;
-  }
-}
-
-void GuiWindow::editorDestroyed() {
-  if constexpr (gui::kSecondGeneration) {
-    if (--instanceCount < 1) ::UnregisterClassA(kClassName, libraryInstance());
-  }
-}
-
-bool GuiWindow::open(void* parent, int width, int height) {
-  storeRelaxed(windowThread, ::GetCurrentThreadId());
-  if constexpr (!gui::kSecondGeneration) registerWindowClass(instance);
-  // Stored with one relaxed store: handle() may be called from any thread.
-  storeRelaxed(window, ::CreateWindowExA(0, kClassName, nullptr, WS_CHILD, 0, 0, width, height,
-                                         static_cast<HWND>(parent), nullptr, instance, nullptr));
-  ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&editor));
-  ::ShowWindow(window, SW_SHOW);
-  return true;
-}
-
-void GuiWindow::close() {
-  if (window) {
-    ::SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-    ::DestroyWindow(window);
-  }
-  storeRelaxed(window, static_cast<HWND>(nullptr));
-  if constexpr (!gui::kSecondGeneration) ::UnregisterClassA(kClassName, instance);
-}
-
-GuiNativeWindow GuiWindow::handle() const {
-  return loadRelaxed(window);
-}
-
-GuiDrawContext GuiWindow::beginPaint() {
-  return ::BeginPaint(window, &paint);
-}
-
-void GuiWindow::endPaint(GuiDrawContext /*dc*/) {
-  ::EndPaint(window, &paint);
-}
-
-GuiDrawContext GuiWindow::beginDraw() {
-  return ::GetDC(window);
-}
-
-void GuiWindow::endDraw(GuiDrawContext dc) {
-  ::ReleaseDC(window, dc);
-}
-
-void GuiWindow::setCapture() {
-  ::SetCapture(window);
-}
-
-void GuiWindow::releaseCapture() {
-  ::ReleaseCapture();
-}
-
-void GuiWindow::invalidate(int left, int top, int right, int bottom) {
-  if (!window) return;
-  RECT area = {left, top, right, bottom};
-  ::InvalidateRect(window, &area, FALSE);
-}
-
-void GuiWindow::showChanges(int left, int top, int right, int bottom) {
-  HWND shown = handle();
-  if (!shown) return;  // closed: the next open paints everything
-  if (loadRelaxed(windowThread) == ::GetCurrentThreadId()) {
-    editor.redrawDirty();
-    return;
-  }
-  // Another thread: no drawing here. The invalidated area is painted by the
-  // window's thread from the controls' current values, however many changes
-  // arrive before it gets to it.
-  RECT area = {left, top, right, bottom};
-  ::InvalidateRect(shown, &area, FALSE);
-}
-
-LRESULT CALLBACK GuiWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* editor = reinterpret_cast<GuiEditor*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
   // Messages sent while the window is being created, before it knows its
   // editor, get the default handling.
@@ -166,3 +82,110 @@ LRESULT CALLBACK GuiWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, L
       return ::DefWindowProcA(hwnd, message, wParam, lParam);
   }
 }
+
+}  // namespace
+
+struct GuiWindow::Native {
+  Native(GuiEditor& owner, const GuiEditorPolicy& policy)
+      : editor(owner), classPerOpen(!policy.classPerLibrary), instance(libraryInstance()) {}
+
+  GuiEditor& editor;
+  const bool classPerOpen;
+  HWND window = nullptr;
+  HINSTANCE instance;
+  // The thread that opened the window; read from any thread.
+  DWORD windowThread = 0;
+  PAINTSTRUCT paint = {};
+};
+
+GuiWindow::GuiWindow(GuiEditor& owner, const GuiEditorPolicy& policy)
+    : native(std::make_unique<Native>(owner, policy)) {}
+
+GuiWindow::~GuiWindow() = default;
+
+void GuiWindow::editorCreated(const GuiEditorPolicy& policy) {
+  if (policy.classPerLibrary) {
+    WNDCLASSA existing;
+    if (!::GetClassInfoA(libraryInstance(), kClassName, &existing)) registerWindowClass(libraryInstance());
+    ++instanceCount;
+  }
+}
+
+void GuiWindow::editorDestroyed(const GuiEditorPolicy& policy) {
+  if (policy.classPerLibrary) {
+    if (--instanceCount < 1) ::UnregisterClassA(kClassName, libraryInstance());
+  }
+}
+
+bool GuiWindow::open(void* parent, int width, int height) {
+  Native& n = *native;
+  storeRelaxed(n.windowThread, ::GetCurrentThreadId());
+  if (n.classPerOpen) registerWindowClass(n.instance);
+  // Stored with one relaxed store: handle() may be called from any thread.
+  storeRelaxed(n.window, ::CreateWindowExA(0, kClassName, nullptr, WS_CHILD, 0, 0, width, height,
+                                           static_cast<HWND>(parent), nullptr, n.instance, nullptr));
+  ::SetWindowLongPtrA(n.window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&n.editor));
+  ::ShowWindow(n.window, SW_SHOW);
+  return true;
+}
+
+void GuiWindow::close() {
+  Native& n = *native;
+  if (n.window) {
+    ::SetWindowLongPtrA(n.window, GWLP_USERDATA, 0);
+    ::DestroyWindow(n.window);
+  }
+  storeRelaxed(n.window, static_cast<HWND>(nullptr));
+  if (n.classPerOpen) ::UnregisterClassA(kClassName, n.instance);
+}
+
+GuiNativeWindow GuiWindow::handle() const {
+  return loadRelaxed(native->window);
+}
+
+GuiDrawContext GuiWindow::beginPaint() {
+  return ::BeginPaint(native->window, &native->paint);
+}
+
+void GuiWindow::endPaint(GuiDrawContext /*dc*/) {
+  ::EndPaint(native->window, &native->paint);
+}
+
+GuiDrawContext GuiWindow::beginDraw() {
+  return ::GetDC(native->window);
+}
+
+void GuiWindow::endDraw(GuiDrawContext dc) {
+  ::ReleaseDC(native->window, dc);
+}
+
+void GuiWindow::setCapture() {
+  ::SetCapture(native->window);
+}
+
+void GuiWindow::releaseCapture() {
+  ::ReleaseCapture();
+}
+
+void GuiWindow::invalidate(int left, int top, int right, int bottom) {
+  if (!native->window) return;
+  RECT area = {left, top, right, bottom};
+  ::InvalidateRect(native->window, &area, FALSE);
+}
+
+void GuiWindow::showChanges(int left, int top, int right, int bottom) {
+  HWND shown = handle();
+  if (!shown) return;  // closed: the next open paints everything
+  if (loadRelaxed(native->windowThread) == ::GetCurrentThreadId()) {
+    native->editor.redrawDirty();
+    return;
+  }
+  // Another thread: no drawing here. The invalidated area is painted by the
+  // window's thread from the controls' current values, however many changes
+  // arrive before it gets to it.
+  RECT area = {left, top, right, bottom};
+  ::InvalidateRect(shown, &area, FALSE);
+}
+
+// Windows delivers messages by itself.
+void GuiWindow::idle() {}

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "GuiEditor.h"
+#include "GuiEditorPolicy.h"
 #include "RelaxedAccess.h"
 #include "X11ErrorTrap.h"
 #include "X11Surface.h"
@@ -21,13 +22,54 @@ constexpr unsigned kWheelBack = Button5;
 
 }  // namespace
 
-GuiWindow::GuiWindow(GuiEditor& owner) : editor(owner) {}
+struct GuiWindow::Native {
+  explicit Native(GuiEditor& owner) : editor(owner) {}
+  ~Native() { release(); }
 
-GuiWindow::~GuiWindow() {
-  release();
+  bool open(void* parent, int width, int height);
+  void release();
+  void idle();
+  void handleEvent(XEvent& event);
+  bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+
+  GuiEditor& editor;
+  Display* display = nullptr;
+  // Read from any thread (handle()).
+  Window window = 0;
+  Colormap colormap = 0;  // ours when the parent's visual could not be used
+  std::unique_ptr<X11Surface> surface;
+  Region exposed = nullptr;
+  bool paintPending = false;
+  bool captured = false;
+  int width = 0;
+  int height = 0;
+};
+
+GuiWindow::GuiWindow(GuiEditor& owner, const GuiEditorPolicy& /*policy*/) : native(std::make_unique<Native>(owner)) {}
+
+GuiWindow::~GuiWindow() = default;
+
+// X11 has no window classes to register.
+void GuiWindow::editorCreated(const GuiEditorPolicy& /*policy*/) {}
+void GuiWindow::editorDestroyed(const GuiEditorPolicy& /*policy*/) {}
+
+bool GuiWindow::open(void* parent, int width, int height) {
+  return native->open(parent, width, height);
 }
 
-bool GuiWindow::open(void* parent, int editorWidth, int editorHeight) {
+void GuiWindow::close() {
+  native->release();
+}
+
+GuiNativeWindow GuiWindow::handle() const {
+  return loadRelaxed(native->window);
+}
+
+void GuiWindow::idle() {
+  native->idle();
+}
+
+bool GuiWindow::Native::open(void* parent, int editorWidth, int editorHeight) {
   release();
   const auto parentWindow = static_cast<Window>(reinterpret_cast<uintptr_t>(parent));
   if (parentWindow == 0) return false;
@@ -82,11 +124,7 @@ bool GuiWindow::open(void* parent, int editorWidth, int editorHeight) {
   return true;
 }
 
-void GuiWindow::close() {
-  release();
-}
-
-void GuiWindow::release() {
+void GuiWindow::Native::release() {
   if (!display) return;
   const Window shown = window;
   storeRelaxed(window, 0ul);
@@ -103,61 +141,58 @@ void GuiWindow::release() {
   display = nullptr;
 }
 
-GuiNativeWindow GuiWindow::handle() const {
-  return loadRelaxed(window);
-}
-
 GuiDrawContext GuiWindow::beginPaint() {
-  if (paintPending && exposed && !XEmptyRegion(exposed)) surface->clipTo(exposed);
-  return surface.get();
+  Native& n = *native;
+  if (n.paintPending && n.exposed && !XEmptyRegion(n.exposed)) n.surface->clipTo(n.exposed);
+  return n.surface.get();
 }
 
 void GuiWindow::endPaint(GuiDrawContext dc) {
+  Native& n = *native;
   dc->unclip();
-  if (exposed) {
-    XDestroyRegion(exposed);
-    exposed = XCreateRegion();
+  if (n.exposed) {
+    XDestroyRegion(n.exposed);
+    n.exposed = XCreateRegion();
   }
-  paintPending = false;
-  XFlush(display);
+  n.paintPending = false;
+  XFlush(n.display);
 }
 
 GuiDrawContext GuiWindow::beginDraw() {
-  return surface.get();
+  return native->surface.get();
 }
 
 void GuiWindow::endDraw(GuiDrawContext /*dc*/) {}
 
 void GuiWindow::setCapture() {
-  captured = true;
+  native->captured = true;
 }
 
 void GuiWindow::releaseCapture() {
-  captured = false;
+  native->captured = false;
 }
 
 void GuiWindow::invalidate(int left, int top, int right, int bottom) {
+  Native& n = *native;
   if (!handle() || right <= left || bottom <= top) return;
   XRectangle area = {static_cast<short>(left), static_cast<short>(top), static_cast<unsigned short>(right - left),
                      static_cast<unsigned short>(bottom - top)};
-  XUnionRectWithRegion(&area, exposed, exposed);
-  paintPending = true;
+  XUnionRectWithRegion(&area, n.exposed, n.exposed);
+  n.paintPending = true;
 }
 
-bool GuiWindow::inside(int x, int y) const {
-  return x >= 0 && y >= 0 && x < width && y < height;
-}
+void GuiWindow::showChanges(int /*left*/, int /*top*/, int /*right*/, int /*bottom*/) {}
 
-void GuiWindow::idle() {
+void GuiWindow::Native::idle() {
   if (!display) return;
   // XPending reads what has arrived without waiting for more.
-  while (display && handle() && XPending(display) > 0) {
+  while (display && loadRelaxed(window) && XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
     handleEvent(event);
   }
   // The handlers may reach the host, which may have closed the editor.
-  if (!display || !handle()) return;
+  if (!display || !loadRelaxed(window)) return;
   // Like a paint message, a repaint waits until the input before it is handled.
   if (paintPending) editor.paintWindow();
   editor.redrawDirty();
@@ -165,7 +200,7 @@ void GuiWindow::idle() {
   if (surface->takeDrawn()) XSync(display, False);
 }
 
-void GuiWindow::handleEvent(XEvent& event) {
+void GuiWindow::Native::handleEvent(XEvent& event) {
   switch (event.type) {
     case Expose: {
       XRectangle area = {static_cast<short>(event.xexpose.x), static_cast<short>(event.xexpose.y),

@@ -47,8 +47,13 @@ X11Surface::X11Surface(Display* display, Window window, Visual* visual, int dept
   redBits = bitsOf(visual->red_mask);
   greenBits = bitsOf(visual->green_mask);
   blueBits = bitsOf(visual->blue_mask);
+  // The bits of the depth no colour channel holds: the alpha channel of a
+  // 32-bit ARGB visual (a compositor's window blends by it), nothing on a
+  // 24-bit or 16-bit one. The editor is opaque: every pixel has them set.
+  const unsigned long depthBits = depth >= static_cast<int>(sizeof(unsigned long) * 8) ? ~0ul : (1ul << depth) - 1;
+  opaqueBits = depthBits & ~(visual->red_mask | visual->green_mask | visual->blue_mask);
   directImages = visual->red_mask == 0xFF0000 && visual->green_mask == 0x00FF00 && visual->blue_mask == 0x0000FF &&
-                 bitsPerPixel(display, depth) == 32;
+                 opaqueBits == 0 && bitsPerPixel(display, depth) == 32;
 }
 
 X11Surface::~X11Surface() {
@@ -58,7 +63,7 @@ X11Surface::~X11Surface() {
 unsigned long X11Surface::pixel(GuiColour colour) const {
   const unsigned red = colour & 0xFF, green = (colour >> 8) & 0xFF, blue = (colour >> 16) & 0xFF;
   return scaled(red, redBits) << redShift | scaled(green, greenBits) << greenShift |
-         scaled(blue, blueBits) << blueShift;
+         scaled(blue, blueBits) << blueShift | opaqueBits;
 }
 
 void X11Surface::useColour(GuiColour colour) {

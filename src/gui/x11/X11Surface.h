@@ -20,7 +20,8 @@ class X11Surface {
   Window window() const { return target; }
   GC gc() const { return context; }
 
-  // The pixel value of a colour in the window's visual.
+  // The pixel value of a colour in the window's visual; opaque where the
+  // visual has an alpha channel.
   unsigned long pixel(GuiColour colour) const;
   // Sets the context's foreground (and plain copying) for a fill.
   void useColour(GuiColour colour);
@@ -46,7 +47,10 @@ class X11Surface {
   // The visual's channels: where each 8-bit component goes.
   int redShift, greenShift, blueShift;
   int redBits, greenBits, blueBits;
-  // Images in the embedded 0x00RRGGBB form go to the server as they are.
+  // Set in every pixel: the visual's alpha bits (0 without alpha).
+  unsigned long opaqueBits;
+  // Images in the embedded 0x00RRGGBB form go to the server as they are
+  // (24-bit visuals stored in 32 bits, no alpha).
   bool directImages;
   unsigned long foreground = 0;
   int function;

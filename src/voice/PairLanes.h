@@ -1,22 +1,18 @@
-// Eight float lanes as two SSE2 vectors, for processors without AVX: every
-// operation is Sse2Lanes' on each half. One pass over the frames then runs
+// Eight float lanes as two four-lane vectors (Half: Sse2Lanes, NeonLanes):
+// every operation is Half's on each half. One pass over the frames then runs
 // all eight lanes, so the two halves' dependency chains (a voice's filter
 // feeds itself from frame to frame) overlap instead of running one after
 // the other.
 #pragma once
 
-#include <emmintrin.h>
-
 #include <cstdint>
 
-#include "Sse2Lanes.h"
-
-struct Sse2PairLanes {
+template <class Half>
+struct PairLanes {
   struct F {
-    __m128 lo, hi;  // lanes 0-3, lanes 4-7
+    typename Half::F lo, hi;  // lanes 0-3, lanes 4-7
   };
   static constexpr int kWidth = 8;
-  using Half = Sse2Lanes;
 
   static F load(const float* p) { return {Half::load(p), Half::load(p + 4)}; }
   static void store(float* p, F x) {

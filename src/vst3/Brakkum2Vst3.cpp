@@ -1,0 +1,53 @@
+// The VST3 description of Brakkum2: its four programs as a program list.
+#include <new>
+
+#include "Drum2Instrument.h"
+#include "PluginData.h"
+#include "Vst3PluginData.h"
+
+namespace {
+
+Instrument* makeBrakkum2(double sampleRate) {
+  try {
+    return new (std::nothrow) Drum2Instrument(sampleRate);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+Vst3PluginData describe() {
+  const Lv2PluginData lv2 = describePlugin("");
+  Vst3PluginData plugin;
+  plugin.name = lv2.name;
+  // The class ID: never changes once published.
+  plugin.classId[0] = 0x66C8DF0B;
+  plugin.classId[1] = 0xFB112C8F;
+  plugin.classId[2] = 0xF55ED83D;
+  plugin.classId[3] = 0x1096A018;
+  plugin.parameters = lv2.controls;
+  // The factory programs in program order, as the LV2 presets name them.
+  for (const Lv2Preset& preset : lv2.presets) plugin.programs.push_back(preset.label);
+  plugin.make = makeBrakkum2;
+  // The whole bank, as the VST 2.4 build saves it.
+  plugin.chunk = [](Instrument& instrument, const void** data) {
+    *data = static_cast<Drum2Instrument&>(instrument).getBank().getRecords();
+    return Drum2Instrument::kBankBytes;
+  };
+  plugin.loadChunk = [](Instrument& instrument, const void* data, int32_t size) {
+    return static_cast<Drum2Instrument&>(instrument).loadChunk(data, size, false);
+  };
+  plugin.program = [](Instrument& instrument) { return static_cast<Drum2Instrument&>(instrument).getProgram(); };
+  plugin.setProgram = [](Instrument& instrument, int32_t program) {
+    static_cast<Drum2Instrument&>(instrument).setProgram(program);
+  };
+  return plugin;
+}
+
+}  // namespace
+
+const Vst3PluginData& vst3PluginData() {
+  // Never destroyed: a host may still run an instance on its audio thread
+  // while the process exits and static objects go.
+  static const Vst3PluginData* const plugin = new Vst3PluginData(describe());
+  return *plugin;
+}

@@ -1,0 +1,54 @@
+// The VST3 description of a Trommex build: the per-note build or the
+// fixed-note build (TROMMEX_FIXED_NOTE=1), each with its own class ID.
+#include <new>
+
+#include "DrumInstrument.h"
+#include "PluginData.h"
+#include "Vst3PluginData.h"
+
+namespace {
+
+Instrument* makeTrommex(double sampleRate) {
+  try {
+    return new (std::nothrow) DrumInstrument(sampleRate);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+Vst3PluginData describe() {
+  const Lv2PluginData lv2 = describePlugin("");
+  Vst3PluginData plugin;
+  plugin.name = lv2.name;
+  // Class IDs: never change once published (hosts keep them in projects).
+  if (trommex::kFixedNote) {
+    plugin.classId[0] = 0xDC3C6015;
+    plugin.classId[1] = 0x55F436B7;
+    plugin.classId[2] = 0xC614E3F3;
+    plugin.classId[3] = 0xB6FEB82D;
+  } else {
+    plugin.classId[0] = 0x67900552;
+    plugin.classId[1] = 0x4122B5A7;
+    plugin.classId[2] = 0xEF75076F;
+    plugin.classId[3] = 0x1E6FEF81;
+  }
+  plugin.parameters = lv2.controls;
+  plugin.make = makeTrommex;
+  plugin.chunk = [](Instrument& instrument, const void** data) {
+    *data = static_cast<DrumInstrument&>(instrument).chunkData();
+    return DrumInstrument::kChunkBytes;
+  };
+  plugin.loadChunk = [](Instrument& instrument, const void* data, int32_t size) {
+    return static_cast<DrumInstrument&>(instrument).loadChunk(data, size);
+  };
+  return plugin;
+}
+
+}  // namespace
+
+const Vst3PluginData& vst3PluginData() {
+  // Never destroyed: a host may still run an instance on its audio thread
+  // while the process exits and static objects go.
+  static const Vst3PluginData* const plugin = new Vst3PluginData(describe());
+  return *plugin;
+}

@@ -1,0 +1,87 @@
+#include "Vst3Factory.h"
+
+#include <cstring>
+
+#include "Vst3Plugin.h"
+
+using namespace vst3;
+
+tresult VST3_API Vst3Factory::queryInterface(const TUID iid, void** obj) {
+  if (!obj) return kInvalidArgument;
+  if (FUnknown::iid.matches(iid) || IPluginFactory::iid.matches(iid) || IPluginFactory2::iid.matches(iid) ||
+      IPluginFactory3::iid.matches(iid)) {
+    *obj = static_cast<IPluginFactory3*>(this);
+    return kResultOk;
+  }
+  *obj = nullptr;
+  return kNoInterface;
+}
+
+Uid Vst3Factory::classId() const {
+  return Uid::make(data.classId[0], data.classId[1], data.classId[2], data.classId[3]);
+}
+
+tresult VST3_API Vst3Factory::getFactoryInfo(PFactoryInfo* info) {
+  if (!info) return kInvalidArgument;
+  std::memset(info, 0, sizeof(*info));
+  copyText8(info->vendor, data.vendor.c_str(), 64);
+  copyText8(info->url, kUrl, 256);
+  copyText8(info->email, kEmail, 128);
+  info->flags = PFactoryInfo::kUnicode;
+  return kResultOk;
+}
+
+tresult VST3_API Vst3Factory::getClassInfo(int32 index, PClassInfo* info) {
+  if (index != 0 || !info) return kInvalidArgument;
+  std::memset(info, 0, sizeof(*info));
+  classId().copyTo(info->cid);
+  info->cardinality = kManyInstances;
+  copyText8(info->category, kAudioModuleClass, 32);
+  copyText8(info->name, data.name.c_str(), 64);
+  return kResultOk;
+}
+
+tresult VST3_API Vst3Factory::getClassInfo2(int32 index, PClassInfo2* info) {
+  if (index != 0 || !info) return kInvalidArgument;
+  std::memset(info, 0, sizeof(*info));
+  classId().copyTo(info->cid);
+  info->cardinality = kManyInstances;
+  copyText8(info->category, kAudioModuleClass, 32);
+  copyText8(info->name, data.name.c_str(), 64);
+  info->classFlags = 0;
+  copyText8(info->subCategories, data.subCategories.c_str(), 128);
+  copyText8(info->vendor, data.vendor.c_str(), 64);
+  copyText8(info->version, data.version.c_str(), 64);
+  copyText8(info->sdkVersion, kSdkVersion, 64);
+  return kResultOk;
+}
+
+tresult VST3_API Vst3Factory::getClassInfoUnicode(int32 index, PClassInfoW* info) {
+  if (index != 0 || !info) return kInvalidArgument;
+  std::memset(info, 0, sizeof(*info));
+  classId().copyTo(info->cid);
+  info->cardinality = kManyInstances;
+  copyText8(info->category, kAudioModuleClass, 32);
+  copyText16(info->name, data.name.c_str(), 64);
+  info->classFlags = 0;
+  copyText8(info->subCategories, data.subCategories.c_str(), 128);
+  copyText16(info->vendor, data.vendor.c_str(), 64);
+  copyText16(info->version, data.version.c_str(), 64);
+  copyText16(info->sdkVersion, kSdkVersion, 64);
+  return kResultOk;
+}
+
+tresult VST3_API Vst3Factory::createInstance(FIDString cid, FIDString iid, void** obj) {
+  if (!obj) return kInvalidArgument;
+  *obj = nullptr;
+  if (!classId().matches(cid)) return kNoInterface;
+  Vst3Plugin* plugin = Vst3Plugin::create(data);
+  if (!plugin) return kOutOfMemory;
+  const tresult result = plugin->queryInterface(iid, obj);
+  plugin->release();
+  return result;
+}
+
+tresult VST3_API Vst3Factory::setHostContext(FUnknown* /*context*/) {
+  return kResultOk;
+}

@@ -1,0 +1,533 @@
+#include "Vst3Plugin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+using namespace vst3;
+
+namespace {
+
+// Reads up to `capacity` bytes; the count read, or -1 when the stream fails.
+int32_t readAll(IBStream* stream, uint8_t* to, int32_t capacity) {
+  int32_t total = 0;
+  while (total < capacity) {
+    int32_t got = 0;
+    if (stream->read(to + total, capacity - total, &got) != kResultOk && got <= 0) break;
+    if (got <= 0) break;
+    total += got;
+  }
+  return total;
+}
+
+bool writeAll(IBStream* stream, const void* from, int32_t size) {
+  int32_t written = 0;
+  const tresult result = stream->write(const_cast<void*>(from), size, &written);
+  return result == kResultOk && written == size;
+}
+
+std::string narrow(const TChar* text) {
+  std::string out;
+  for (int i = 0; text && text[i] != 0 && i < 128; ++i) out += static_cast<char>(text[i] < 128 ? text[i] : '?');
+  return out;
+}
+
+}  // namespace
+
+Vst3Plugin* Vst3Plugin::create(const Vst3PluginData& data) {
+  try {
+    auto* plugin = new (std::nothrow) Vst3Plugin(data);
+    if (plugin && !plugin->instrument) {
+      delete plugin;
+      return nullptr;
+    }
+    return plugin;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+Vst3Plugin::Vst3Plugin(const Vst3PluginData& data)
+    : data(data), instrument(data.make(44100.0)), changes(new Change[kMaxChanges]) {
+  if (instrument && instrument->reserveFrames(kFallbackFrames)) room = kFallbackFrames;
+}
+
+Vst3Plugin::~Vst3Plugin() = default;
+
+tresult VST3_API Vst3Plugin::queryInterface(const TUID iid, void** obj) {
+  if (!obj) return kInvalidArgument;
+  void* found = nullptr;
+  if (FUnknown::iid.matches(iid) || IComponent::iid.matches(iid) || IPluginBase::iid.matches(iid))
+    found = static_cast<IComponent*>(this);
+  else if (IAudioProcessor::iid.matches(iid))
+    found = static_cast<IAudioProcessor*>(this);
+  else if (IEditController::iid.matches(iid))
+    found = static_cast<IEditController*>(&controller);
+  else if (IUnitInfo::iid.matches(iid))
+    found = static_cast<IUnitInfo*>(&controller);
+  *obj = found;
+  if (!found) return kNoInterface;
+  addRef();
+  return kResultOk;
+}
+
+uint32 VST3_API Vst3Plugin::addRef() {
+  return references.fetch_add(1) + 1;
+}
+
+uint32 VST3_API Vst3Plugin::release() {
+  const uint32_t left = references.fetch_sub(1) - 1;
+  if (left == 0) delete this;
+  return left;
+}
+
+// The host may initialize the component and the controller part: both are
+// this object, so either call is the same.
+tresult VST3_API Vst3Plugin::initialize(FUnknown* /*context*/) {
+  return kResultOk;
+}
+
+tresult VST3_API Vst3Plugin::terminate() {
+  IComponentHandler* old = handler.exchange(nullptr);
+  if (old) old->release();
+  return kResultOk;
+}
+
+tresult VST3_API Vst3Plugin::getControllerClassId(TUID /*classId*/) {
+  // No separate controller class: the host finds the controller here.
+  return kResultFalse;
+}
+
+tresult VST3_API Vst3Plugin::setIoMode(IoMode /*mode*/) {
+  return kResultOk;
+}
+
+int32 VST3_API Vst3Plugin::getBusCount(MediaType type, BusDirection dir) {
+  if (type == kEvent && dir == kInput) return 1;
+  if (type == kAudio && dir == kOutput) return 1;
+  return 0;
+}
+
+tresult VST3_API Vst3Plugin::getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& bus) {
+  if (index != 0 || getBusCount(type, dir) == 0) return kInvalidArgument;
+  bus.mediaType = type;
+  bus.direction = dir;
+  bus.busType = kMain;
+  bus.flags = BusInfo::kDefaultActive;
+  if (type == kEvent) {
+    bus.channelCount = 16;
+    copyText16(bus.name, "MIDI In", 128);
+  } else {
+    bus.channelCount = 2;
+    copyText16(bus.name, "Stereo Out", 128);
+  }
+  return kResultOk;
+}
+
+tresult VST3_API Vst3Plugin::getRoutingInfo(RoutingInfo& /*inInfo*/, RoutingInfo& /*outInfo*/) {
+  return kNotImplemented;
+}
+
+tresult VST3_API Vst3Plugin::activateBus(MediaType type, BusDirection dir, int32 index, TBool /*state*/) {
+  return index == 0 && getBusCount(type, dir) > 0 ? kResultOk : kInvalidArgument;
+}
+
+tresult VST3_API Vst3Plugin::setActive(TBool /*state*/) {
+  return kResultOk;
+}
+
+bool Vst3Plugin::loadChunk(IBStream* state) {
+  if (!state) return false;
+  const void* current = nullptr;
+  const int32_t size = data.chunk(*instrument, &current);
+  // Exactly a chunk's bytes: hosts may hand a stream that goes on with
+  // other data after this state.
+  std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+  if (!bytes) return false;
+  const int32_t got = readAll(state, bytes.get(), size);
+  return got == size && data.loadChunk(*instrument, bytes.get(), got);
+}
+
+tresult VST3_API Vst3Plugin::setState(IBStream* state) {
+  return loadChunk(state) ? kResultOk : kResultFalse;
+}
+
+tresult VST3_API Vst3Plugin::getState(IBStream* state) {
+  if (!state) return kInvalidArgument;
+  const void* chunk = nullptr;
+  const int32_t size = data.chunk(*instrument, &chunk);
+  return writeAll(state, chunk, size) ? kResultOk : kResultFalse;
+}
+
+tresult VST3_API Vst3Plugin::setBusArrangements(SpeakerArrangement* /*inputs*/, int32 numIns,
+                                                SpeakerArrangement* outputs, int32 numOuts) {
+  if (numIns == 0 && numOuts == 1 && outputs && outputs[0] == kStereo) return kResultTrue;
+  return kResultFalse;
+}
+
+tresult VST3_API Vst3Plugin::getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr) {
+  if (dir != kOutput || index != 0) return kInvalidArgument;
+  arr = kStereo;
+  return kResultOk;
+}
+
+tresult VST3_API Vst3Plugin::canProcessSampleSize(int32 symbolicSampleSize) {
+  return symbolicSampleSize == kSample32 ? kResultTrue : kResultFalse;
+}
+
+uint32 VST3_API Vst3Plugin::getLatencySamples() {
+  return 0;
+}
+
+tresult VST3_API Vst3Plugin::setupProcessing(ProcessSetup& setup) {
+  if (setup.symbolicSampleSize != kSample32) return kResultFalse;
+  if (!instrument->setSampleRate(setup.sampleRate)) return kResultFalse;
+  const int32_t frames =
+      setup.maxSamplesPerBlock > 0 ? std::min(setup.maxSamplesPerBlock, kMaxReservedFrames) : kFallbackFrames;
+  if (!instrument->reserveFrames(frames)) return kOutOfMemory;
+  room = frames;
+  return kResultOk;
+}
+
+tresult VST3_API Vst3Plugin::setProcessing(TBool /*state*/) {
+  return kResultOk;
+}
+
+uint32 VST3_API Vst3Plugin::getTailSamples() {
+  // Voices and the reverb ring on after the last note: as long as they do.
+  return 0xFFFFFFFFu;
+}
+
+int32_t Vst3Plugin::programFromValue(double value) const {
+  const auto last = static_cast<int32_t>(data.programs.size()) - 1;
+  if (!(value > 0.0)) return 0;
+  return std::min(last, static_cast<int32_t>(value * last + 0.5));
+}
+
+double Vst3Plugin::programValue(int32_t program) const {
+  const auto last = static_cast<int32_t>(data.programs.size()) - 1;
+  return last > 0 ? static_cast<double>(program) / last : 0.0;
+}
+
+int32_t Vst3Plugin::gatherChanges(IParameterChanges* list, int32_t frames) {
+  if (!list) return 0;
+  int32_t count = 0;
+  const int32 queues = list->getParameterCount();
+  for (int32 q = 0; q < queues; ++q) {
+    IParamValueQueue* queue = list->getParameterData(q);
+    if (!queue) continue;
+    const ParamID id = queue->getParameterId();
+    const int32 points = queue->getPointCount();
+    for (int32 p = 0; p < points && count < kMaxChanges; ++p) {
+      int32 offset = 0;
+      ParamValue value = 0.0;
+      if (queue->getPoint(p, offset, value) != kResultOk) continue;
+      offset = std::clamp<int32>(offset, 0, std::max(frames - 1, 0));
+      changes[static_cast<size_t>(count)] = {offset, count, id, static_cast<float>(value)};
+      ++count;
+    }
+  }
+  std::sort(changes.get(), changes.get() + count, [](const Change& a, const Change& b) {
+    return a.frame != b.frame ? a.frame < b.frame : a.order < b.order;
+  });
+  return count;
+}
+
+void Vst3Plugin::applyChange(const Change& change) {
+  if (change.id < static_cast<ParamID>(parameterCount())) {
+    instrument->setParameter(static_cast<int32_t>(change.id), change.value);
+  } else if (change.id == kProgramParameterId && hasPrograms()) {
+    const int32_t program = programFromValue(change.value);
+    if (program != data.program(*instrument)) data.setProgram(*instrument, program);
+  }
+}
+
+void Vst3Plugin::takeNotes(IEventList* events, int32_t from, int32_t to, int32_t frames) {
+  if (!events) return;
+  const int32 count = events->getEventCount();
+  for (int32 i = 0; i < count; ++i) {
+    Event event{};
+    if (events->getEvent(i, event) != kResultOk || event.type != Event::kNoteOnEvent) continue;
+    // An offset outside the block belongs to its first or last frame.
+    const int32_t offset = std::clamp<int32_t>(event.sampleOffset, 0, frames - 1);
+    if (offset < from || offset >= to) continue;
+    const int velocity = static_cast<int>(std::lround(std::clamp(event.noteOn.velocity, 0.0f, 1.0f) * 127.0f));
+    if (velocity == 0 || event.noteOn.pitch < 0 || event.noteOn.pitch > 127) continue;
+    instrument->noteOn(event.noteOn.pitch, velocity, offset - from);
+  }
+}
+
+void Vst3Plugin::renderPiece(float* left, float* right, int32_t frames) {
+  const int32_t whole = instrument->allocationFreeFrames();
+  if (whole <= 0 || frames <= whole) {
+    instrument->render(left, right, frames);
+    return;
+  }
+  // A block past the room announced: pieces the instrument renders without
+  // allocating.
+  for (int32_t done = 0; done < frames;) {
+    const int32_t piece = std::min(frames - done, whole);
+    instrument->render(left + done, right + done, piece);
+    done += piece;
+  }
+}
+
+tresult VST3_API Vst3Plugin::process(ProcessData& block) {
+  const int32_t frames = std::max(block.numSamples, 0);
+  const int32_t count = gatherChanges(block.inputParameterChanges, frames);
+  float* left = nullptr;
+  float* right = nullptr;
+  if (block.numOutputs > 0 && block.outputs && block.outputs[0].numChannels >= 2 && block.outputs[0].channelBuffers32) {
+    left = block.outputs[0].channelBuffers32[0];
+    right = block.outputs[0].channelBuffers32[1];
+    block.outputs[0].silenceFlags = 0;
+  }
+  if (frames == 0 || !left || !right || block.symbolicSampleSize != kSample32) {
+    // Nothing to render: the changes still take effect.
+    for (int32_t i = 0; i < count; ++i) applyChange(changes[static_cast<size_t>(i)]);
+    return kResultOk;
+  }
+  int32_t next = 0;
+  for (int32_t at = 0; at < frames;) {
+    for (; next < count && changes[static_cast<size_t>(next)].frame <= at; ++next)
+      applyChange(changes[static_cast<size_t>(next)]);
+    const int32_t end = next < count ? changes[static_cast<size_t>(next)].frame : frames;
+    takeNotes(block.inputEvents, at, end, frames);
+    renderPiece(left + at, right + at, end - at);
+    at = end;
+  }
+  return kResultOk;
+}
+
+// --- The controller part --------------------------------------------------
+
+tresult VST3_API Vst3Plugin::Controller::setComponentState(IBStream* state) {
+  return owner.loadChunk(state) ? kResultOk : kResultFalse;
+}
+
+tresult VST3_API Vst3Plugin::Controller::setState(IBStream* state) {
+  if (!owner.hasPrograms()) return kResultOk;
+  if (!state) return kInvalidArgument;
+  uint8_t bytes[4] = {};
+  if (readAll(state, bytes, 4) != 4) return kResultFalse;
+  const auto program =
+      static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+                           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+  if (program < 0 || program >= static_cast<int32_t>(owner.data.programs.size())) return kResultFalse;
+  owner.data.setProgram(*owner.instrument, program);
+  return kResultOk;
+}
+
+tresult VST3_API Vst3Plugin::Controller::getState(IBStream* state) {
+  if (!owner.hasPrograms()) return kResultOk;
+  if (!state) return kInvalidArgument;
+  const auto program = static_cast<uint32_t>(owner.data.program(*owner.instrument));
+  const uint8_t bytes[4] = {static_cast<uint8_t>(program), static_cast<uint8_t>(program >> 8),
+                            static_cast<uint8_t>(program >> 16), static_cast<uint8_t>(program >> 24)};
+  return writeAll(state, bytes, 4) ? kResultOk : kResultFalse;
+}
+
+int32 VST3_API Vst3Plugin::Controller::getParameterCount() {
+  return owner.parameterCount() + (owner.hasPrograms() ? 1 : 0);
+}
+
+tresult VST3_API Vst3Plugin::Controller::getParameterInfo(int32 index, ParameterInfo& info) {
+  info = {};
+  info.unitId = kRootUnitId;
+  if (index >= 0 && index < owner.parameterCount()) {
+    const Lv2ControlPort& port = owner.data.parameters[static_cast<size_t>(index)];
+    info.id = static_cast<ParamID>(index);
+    copyText16(info.title, port.name.c_str(), 128);
+    // "Voice 3 Cut" -> "V3 Cut" for hosts that show few characters.
+    const char* title = port.name.c_str();
+    if (port.name.rfind("Voice ", 0) == 0) {
+      info.shortTitle[0] = u'V';
+      copyText16(info.shortTitle + 1, title + 6, 127);
+    } else {
+      copyText16(info.shortTitle, title, 128);
+    }
+    info.defaultNormalizedValue = port.defaultValue;
+    // Every parameter is automatable here, the filter choices included
+    // (which the VST 2.4 build calls not automatable): VST3 hosts hide
+    // parameters without the flag from their generic editors and number
+    // the rest, which would leave the filters out of reach and shift every
+    // index after them.
+    info.flags = ParameterInfo::kCanAutomate;
+    if (!port.choices.empty()) {
+      // Steps of the largest choice's value: Trommex's outputs at 0, 0.1,
+      // 0.2 and 0.3 take tenths, Brakkum2's at 0 and 1 one step.
+      const float top = port.choices.back().value;
+      info.stepCount = top >= 1.0f ? 1 : 10;
+      info.flags |= ParameterInfo::kIsList;
+    }
+    return kResultOk;
+  }
+  if (index == owner.parameterCount() && owner.hasPrograms()) {
+    info.id = kProgramParameterId;
+    copyText16(info.title, "Program", 128);
+    copyText16(info.shortTitle, "Prg", 128);
+    info.stepCount = static_cast<int32>(owner.data.programs.size()) - 1;
+    info.defaultNormalizedValue = 0.0;
+    info.flags = ParameterInfo::kCanAutomate | ParameterInfo::kIsList | ParameterInfo::kIsProgramChange;
+    return kResultOk;
+  }
+  return kInvalidArgument;
+}
+
+tresult VST3_API Vst3Plugin::Controller::getParamStringByValue(ParamID id, ParamValue value, String128 string) {
+  if (id == kProgramParameterId && owner.hasPrograms()) {
+    copyText16(string, owner.data.programs[static_cast<size_t>(owner.programFromValue(value))].c_str(), 128);
+    return kResultOk;
+  }
+  if (id >= static_cast<ParamID>(owner.parameterCount())) return kInvalidArgument;
+  const Lv2ControlPort& port = owner.data.parameters[id];
+  if (!port.choices.empty()) {
+    // The choice whose value is the largest not above this one.
+    const char* label = port.choices.front().label;
+    for (const ParameterChoice& choice : port.choices)
+      if (static_cast<float>(value) >= choice.value) label = choice.label;
+    copyText16(string, label, 128);
+    return kResultOk;
+  }
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.3f", value);
+  copyText16(string, text, 128);
+  return kResultOk;
+}
+
+tresult VST3_API Vst3Plugin::Controller::getParamValueByString(ParamID id, TChar* string, ParamValue& value) {
+  const std::string text = narrow(string);
+  if (id == kProgramParameterId && owner.hasPrograms()) {
+    for (size_t p = 0; p < owner.data.programs.size(); ++p)
+      if (owner.data.programs[p] == text) {
+        value = owner.programValue(static_cast<int32_t>(p));
+        return kResultOk;
+      }
+    return kResultFalse;
+  }
+  if (id >= static_cast<ParamID>(owner.parameterCount())) return kInvalidArgument;
+  for (const ParameterChoice& choice : owner.data.parameters[id].choices)
+    if (text == choice.label) {
+      value = choice.value;
+      return kResultOk;
+    }
+  char* end = nullptr;
+  const double parsed = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || !std::isfinite(parsed)) return kResultFalse;
+  value = parsed;
+  return kResultOk;
+}
+
+ParamValue VST3_API Vst3Plugin::Controller::normalizedParamToPlain(ParamID id, ParamValue value) {
+  if (id == kProgramParameterId && owner.hasPrograms()) return owner.programFromValue(value);
+  return value;
+}
+
+ParamValue VST3_API Vst3Plugin::Controller::plainParamToNormalized(ParamID id, ParamValue plain) {
+  if (id == kProgramParameterId && owner.hasPrograms()) return owner.programValue(static_cast<int32_t>(plain));
+  return plain;
+}
+
+ParamValue VST3_API Vst3Plugin::Controller::getParamNormalized(ParamID id) {
+  if (id == kProgramParameterId && owner.hasPrograms())
+    return owner.programValue(owner.data.program(*owner.instrument));
+  if (id >= static_cast<ParamID>(owner.parameterCount())) return 0.0;
+  return owner.instrument->getParameter(static_cast<int32_t>(id));
+}
+
+tresult VST3_API Vst3Plugin::Controller::setParamNormalized(ParamID id, ParamValue value) {
+  // The host's own value for a parameter, outside the audio path (as a
+  // VST 2.4 host's setParameter): stored at once. A program change brings
+  // every value anew; the host that asked for it reads them again. The host
+  // is not called back from here: Ardour 7 holds a lock while it sets a
+  // program and takes it again in restartComponent (which then never
+  // returns), and it sets the last program again on copies of an instance
+  // it has just restored, where edits reported back would overwrite the
+  // restored values.
+  if (id == kProgramParameterId && owner.hasPrograms()) {
+    const int32_t program = owner.programFromValue(value);
+    if (program != owner.data.program(*owner.instrument)) owner.data.setProgram(*owner.instrument, program);
+    return kResultOk;
+  }
+  if (id >= static_cast<ParamID>(owner.parameterCount()) || !std::isfinite(value)) return kInvalidArgument;
+  owner.instrument->setParameter(static_cast<int32_t>(id), static_cast<float>(value));
+  return kResultOk;
+}
+
+tresult VST3_API Vst3Plugin::Controller::setComponentHandler(IComponentHandler* handler) {
+  if (handler) handler->addRef();
+  IComponentHandler* old = owner.handler.exchange(handler);
+  if (old) old->release();
+  return kResultOk;
+}
+
+IPlugView* VST3_API Vst3Plugin::Controller::createView(FIDString /*name*/) {
+  return nullptr;
+}
+
+int32 VST3_API Vst3Plugin::Controller::getUnitCount() {
+  return 1;
+}
+
+tresult VST3_API Vst3Plugin::Controller::getUnitInfo(int32 unitIndex, UnitInfo& info) {
+  if (unitIndex != 0) return kInvalidArgument;
+  info = {};
+  info.id = kRootUnitId;
+  info.parentUnitId = kNoParentUnitId;
+  copyText16(info.name, "Root", 128);
+  info.programListId = owner.hasPrograms() ? kProgramListId : kNoProgramListId;
+  return kResultOk;
+}
+
+int32 VST3_API Vst3Plugin::Controller::getProgramListCount() {
+  return owner.hasPrograms() ? 1 : 0;
+}
+
+tresult VST3_API Vst3Plugin::Controller::getProgramListInfo(int32 listIndex, ProgramListInfo& info) {
+  if (listIndex != 0 || !owner.hasPrograms()) return kInvalidArgument;
+  info = {};
+  info.id = kProgramListId;
+  copyText16(info.name, "Programs", 128);
+  info.programCount = static_cast<int32>(owner.data.programs.size());
+  return kResultOk;
+}
+
+tresult VST3_API Vst3Plugin::Controller::getProgramName(ProgramListID listId, int32 programIndex, String128 name) {
+  if (listId != kProgramListId || !owner.hasPrograms() || programIndex < 0 ||
+      programIndex >= static_cast<int32>(owner.data.programs.size()))
+    return kInvalidArgument;
+  copyText16(name, owner.data.programs[static_cast<size_t>(programIndex)].c_str(), 128);
+  return kResultOk;
+}
+
+tresult VST3_API Vst3Plugin::Controller::getProgramInfo(ProgramListID, int32, CString, String128) {
+  return kNotImplemented;
+}
+
+tresult VST3_API Vst3Plugin::Controller::hasProgramPitchNames(ProgramListID, int32) {
+  return kResultFalse;
+}
+
+tresult VST3_API Vst3Plugin::Controller::getProgramPitchName(ProgramListID, int32, int16, String128) {
+  return kNotImplemented;
+}
+
+UnitID VST3_API Vst3Plugin::Controller::getSelectedUnit() {
+  return kRootUnitId;
+}
+
+tresult VST3_API Vst3Plugin::Controller::selectUnit(UnitID unitId) {
+  return unitId == kRootUnitId ? kResultOk : kInvalidArgument;
+}
+
+tresult VST3_API Vst3Plugin::Controller::getUnitByBus(MediaType, BusDirection, int32, int32, UnitID& unitId) {
+  unitId = kRootUnitId;
+  return kResultOk;
+}
+
+tresult VST3_API Vst3Plugin::Controller::setUnitProgramData(int32, int32, IBStream*) {
+  return kNotImplemented;
+}

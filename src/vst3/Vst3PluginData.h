@@ -1,0 +1,37 @@
+// What the VST3 edition says about one plug-in, gathered from the
+// instrument's own tables (the same the LV2 edition describes itself with):
+// its class ID, names, parameters with their descriptive titles, defaults
+// and choices, its programs, and the few instrument calls beyond Instrument
+// the layer needs (the chunk, the program). The binary's factory and the
+// build's moduleinfo.json writer both read it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Instrument.h"
+#include "Lv2Description.h"
+
+struct Vst3PluginData {
+  std::string name;     // "Trommex"
+  uint32_t classId[4];  // the class ID as written, fixed forever
+  std::string vendor = "Grumvald Global Entertainment";
+  std::string version = "1.0.0";
+  std::string subCategories = "Instrument|Drum";
+  std::vector<Lv2ControlPort> parameters;  // titles, defaults, choices, in parameter order
+  std::vector<std::string> programs;       // program names; empty: no program list
+
+  // The instrument calls.
+  Instrument* (*make)(double sampleRate) = nullptr;
+  /// The chunk a VST 2.4 host saves: its bytes and size.
+  int32_t (*chunk)(Instrument& instrument, const void** data) = nullptr;
+  /// Loads such a chunk; false (nothing changed) for a damaged one.
+  bool (*loadChunk)(Instrument& instrument, const void* data, int32_t size) = nullptr;
+  int32_t (*program)(Instrument& instrument) = nullptr;
+  void (*setProgram)(Instrument& instrument, int32_t program) = nullptr;
+};
+
+/// The plug-in this library is built for (TrommexVst3.cpp or
+/// Brakkum2Vst3.cpp).
+const Vst3PluginData& vst3PluginData();
