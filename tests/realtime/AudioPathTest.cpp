@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "AudioPathWatch.h"
+#include "ClapAudioPathDriver.h"
 #include "Lv2AudioPathDriver.h"
 #include "Vst2AudioPathDriver.h"
 
@@ -142,6 +143,7 @@ struct Plugin {
 
 const Format kVst2{"Vst2", [] { return std::make_unique<Vst2AudioPathDriver>(); }};
 const Format kLv2{"Lv2", [] { return std::make_unique<Lv2AudioPathDriver>(); }};
+const Format kClap{"Clap", [] { return std::make_unique<ClapAudioPathDriver>(); }};
 
 // Every format and plug-in. A new format (VST3, CLAP) joins with its
 // AudioPathDriver (process() hands the prepared changes and notes over the
@@ -153,6 +155,8 @@ std::vector<Plugin> plugins() {
       {"Trommex", kVst2, TROMMEX_VST, 0, 128},           {"TrommexFixed", kVst2, TROMMEX_FIXED_VST, 0, 128},
       {"Brakkum2", kVst2, BRAKKUM2_VST, 0, 128},         {"Trommex", kLv2, TROMMEX_LV2, 0, 128},
       {"TrommexFixed", kLv2, TROMMEX_FIXED_LV2, 0, 128}, {"Brakkum2", kLv2, BRAKKUM2_LV2, 0, 128},
+      {"Trommex", kClap, TROMMEX_CLAP, 0, 128},          {"TrommexFixed", kClap, TROMMEX_FIXED_CLAP, 0, 128},
+      {"Brakkum2", kClap, BRAKKUM2_CLAP, 0, 128},
   };
 }
 
