@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <cassert>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -327,10 +328,16 @@ void ClapPlugin::onMainThread() {
 }
 
 void ClapPlugin::rescanValues() {
-  assert(onHostMainThread());
+  expectMainThread("params.rescan");
   if (hostParams && hostParams->rescan) hostParams->rescan(host, clap::kRescanValues | clap::kRescanText);
 }
 
-bool ClapPlugin::onHostMainThread() const {
-  return !hostThreadCheck || !hostThreadCheck->isMainThread || hostThreadCheck->isMainThread(host);
+void ClapPlugin::expectMainThread([[maybe_unused]] const char* call) const {
+#if CLAP_THREAD_CHECKS
+  // A call from the wrong thread is a fault of ours: stop where it happens.
+  if (hostThreadCheck && hostThreadCheck->isMainThread && !hostThreadCheck->isMainThread(host)) {
+    std::fprintf(stderr, "%s: %s called off the host's main thread\n", edition.descriptor.id, call);
+    std::abort();
+  }
+#endif
 }

@@ -26,6 +26,13 @@
 #include "ClapInterface.h"
 #include "ClapParameters.h"
 
+// Checking builds: debug builds and the sanitizer builds.
+#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define CLAP_THREAD_CHECKS 1
+#else
+#define CLAP_THREAD_CHECKS 0
+#endif
+
 class ClapPlugin {
  public:
   /// Room reserved before the host tells its block length, and at most.
@@ -70,9 +77,10 @@ class ClapPlugin {
   /// thread) or at the next main-thread callback (audio thread).
   void valuesChangedOnAudioThread();
   void rescanValues();
-  /// In checking builds: false when the host says this is not its main
-  /// thread.
-  bool onHostMainThread() const;
+  /// In checking builds (CLAP_THREAD_CHECKS), with a host that has
+  /// thread-check: stops the program when `call`, a host function for the
+  /// main thread only, is about to be called from another thread.
+  void expectMainThread(const char* call) const;
 
   const ClapEdition& edition;
   const clap::Host* const host;
