@@ -12,6 +12,7 @@
 // and hostReloaded.
 #pragma once
 
+#include <memory>
 #include <new>
 #include <string>
 
@@ -33,14 +34,11 @@ class Vst2EditorAdapter : public AEffEditor, public GuiEditorModel {
   // null when either cannot be made.
   template <class Editor>
   static Vst2EditorAdapter* make(AudioEffectX* effect) {
-    auto* adapter = new (std::nothrow) Vst2EditorAdapter(effect);
+    std::unique_ptr<Vst2EditorAdapter> adapter(new (std::nothrow) Vst2EditorAdapter(effect));
     if (!adapter) return nullptr;
     adapter->editor = new (std::nothrow) Editor(*adapter);
-    if (!adapter->editor) {
-      delete adapter;
-      return nullptr;
-    }
-    return adapter;
+    if (!adapter->editor) return nullptr;
+    return adapter.release();
   }
   // Gives the adapter an editor made with it as its model; owned from now
   // on (a previous one is deleted).
