@@ -8,6 +8,7 @@
 #   make demo          the main job: render the demo pattern through the plug-ins
 #   make bench         benchmarks of the native build (not part of make test)
 #   make package       release archives of dist/ into dist/packages/ (one per platform)
+#   make linux-aarch64 the 64-bit ARM Linux target alone (dist/linux-aarch64)
 BUILD ?= build
 DIST ?= dist
 JOBS ?= $(shell nproc)
@@ -30,7 +31,8 @@ CMAKE_CHECKING = -DCMAKE_BUILD_TYPE=RelWithDebInfo -Wno-dev -DDRUMS_DIST_ROOT=$(
 ASAN_EXCLUDE = Valgrind|^daw\.|^cross\.
 FUZZ_TIME ?= 60
 
-.PHONY: all dist package test test-daw test-checking fuzz demo bench setup linux-x86_64 linux-x86 windows-x86 windows-x64 \
+.PHONY: all dist package test test-daw test-checking fuzz demo bench setup linux-x86_64 linux-x86 linux-aarch64 \
+  windows-x86 windows-x64 \
   linux-x86_64-asan linux-x86_64-tsan linux-x86_64-fuzz clean
 
 all: dist
@@ -39,7 +41,7 @@ setup:
 	@scripts/setup.sh
 
 dist: setup
-	@$(MAKE) --no-print-directory linux-x86_64 windows-x86 windows-x64 linux-x86
+	@$(MAKE) --no-print-directory linux-x86_64 windows-x86 windows-x64 linux-x86 linux-aarch64
 
 # One archive per platform, named with `git describe`; the same commit gives
 # the same bytes (scripts/package.sh).
@@ -57,6 +59,20 @@ linux-x86:
 	  -DDIST_DIR=$(ROOT)/$(DIST)/linux-x86 >/dev/null
 	@cmake --build $(BUILD)/linux-x86 -j $(JOBS)
 
+# 64-bit ARM Linux: Debian's clang for aarch64 with the arm64 libraries
+# (cmake/linux-aarch64.cmake). Only what ships and the few test programs run
+# under qemu-aarch64 are built: the comparisons with x86-64 run from the
+# native build (tests/cross), the rest of the suite cannot differ by target
+# (docs/aarch64.md). New editions add their targets to AARCH64_TARGETS.
+AARCH64_TARGETS = Trommex TrommexFixed Brakkum2 Trommex_lv2 TrommexFixed_lv2 Brakkum2_lv2 \
+  Trommex_ui TrommexFixed_ui Brakkum2_ui vstinfo drumrender crossrender EditorSnapshotX11 x11_picture_tests \
+  lv2_render_tests
+AARCH64_TESTS = ^x11\.windows_pictures$$|^lv2_render_tests\.
+linux-aarch64:
+	@cmake -S . -B $(BUILD)/linux-aarch64 $(CMAKE_COMMON) -DCMAKE_TOOLCHAIN_FILE=$(ROOT)/cmake/linux-aarch64.cmake \
+	  -DDIST_DIR=$(ROOT)/$(DIST)/linux-aarch64 >/dev/null
+	@cmake --build $(BUILD)/linux-aarch64 -j $(JOBS) --target $(AARCH64_TARGETS)
+
 windows-x86:
 	@cmake -S . -B $(BUILD)/windows-x86 $(CMAKE_COMMON) -DCMAKE_TOOLCHAIN_FILE=$(ROOT)/cmake/mingw-i686.cmake \
 	  -DDIST_DIR=$(ROOT)/$(DIST)/windows-x86 -DDRUMS_TESTS=OFF -DDRUMS_TOOLS=OFF >/dev/null
@@ -71,6 +87,7 @@ test: dist
 	scripts/check-dll-tables.sh $(DIST)/windows-x86/*.dll $(DIST)/windows-x64/*.dll
 	ctest --test-dir $(BUILD)/linux-x86_64 --output-on-failure -j $(JOBS)
 	ctest --test-dir $(BUILD)/linux-x86 --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD)/linux-aarch64 -R '$(AARCH64_TESTS)' --output-on-failure -j $(JOBS)
 	WINEPREFIX=$(ROOT)/$(BUILD)/wineprefix ctest --test-dir $(BUILD)/windows-x64 --output-on-failure
 	@$(MAKE) --no-print-directory test-checking
 

@@ -24,6 +24,17 @@ packages=(
   hydrogen libxml2-utils libarchive-dev
 )
 
+# aarch64 target (cmake/linux-aarch64.cmake): Debian's clang (clang-14,
+# above) for aarch64-linux-gnu with GNU binutils for AArch64 and the arm64
+# cross C and C++ runtime; the libraries from Debian's arm64 architecture
+# (multiarch); its tests run under qemu-aarch64-static (qemu-user-static,
+# above). None of these removes gcc-multilib (the GNU cross compilers would).
+packages+=(
+  clang-14 binutils-aarch64-linux-gnu libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross
+  libx11-dev:arm64 libxtst-dev:arm64 liblilv-dev:arm64 libsndfile1-dev:arm64 libarchive-dev:arm64
+  libpng-dev:arm64
+)
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
@@ -41,6 +52,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   # (multiarch).
   if [[ " ${missing[*]}" == *":i386"* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
     $sudo_cmd dpkg --add-architecture i386
+  fi
+  # The aarch64 build takes its libraries from Debian's arm64 architecture.
+  if [[ " ${missing[*]}" == *":arm64"* ]] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    $sudo_cmd dpkg --add-architecture arm64
   fi
   $sudo_cmd apt-get update -qq || true
   $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
