@@ -2,12 +2,13 @@
 // and closes through the editor opcodes, forwarding to the toolkit's
 // format-free editor (GuiEditor), and that editor's model over the plug-in
 // object: values from getParameter, names from getParameterName, and a
-// user's edit as the host hears it from a VST 2.4 plug-in:
-//   beginEdit        -> audioMasterBeginEdit (for an automated edit)
+// user's edit as the host hears it from these VST 2.4 plug-ins:
+//   beginEdit        -> nothing (the editors never bracketed their changes;
+//                       hosts record automation from audioMasterAutomate)
 //   performEdit      -> setParameterAutomated (the plug-in's setParameter,
 //                       then audioMasterAutomate), or setParameter alone
 //                       where the control does not automate
-//   endEdit          -> audioMasterEndEdit (after an automated edit)
+//   endEdit          -> nothing
 // The plug-in tells the editor of the host's changes through hostChanged
 // and hostReloaded.
 #pragma once
@@ -70,6 +71,4 @@ class Vst2EditorAdapter : public AEffEditor, public GuiEditorModel {
   AudioEffectX* plugin;
   GuiEditor* editor = nullptr;
   ERect rect = {};
-  // Whether the gesture in progress told the host audioMasterBeginEdit.
-  bool hostEditing = false;
 };
