@@ -104,10 +104,25 @@ for platform in "${platforms[@]}"; do
     done
   fi
 
+  # The VST3 bundles and CLAP files of the platforms that build them.
+  editions=()
+  for edition in vst3 clap; do
+    if [ -d "$source_dir/$edition" ]; then
+      cp -r "$source_dir/$edition" "$stage/"
+      editions+=("$edition")
+    fi
+  done
+
   contents="the VST 2.4 plug-ins ${plugins[*]}"
   if [ "$system" = Linux ]; then
     contents+=", their LV2 edition (the bundles in lv2/)"
   fi
+  for edition in "${editions[@]}"; do
+    case $edition in
+      vst3) contents+=", the VST3 edition (the bundles in vst3/)" ;;
+      clap) contents+=", the CLAP edition (clap/)" ;;
+    esac
+  done
   if [ -n "${tools[$platform]}" ]; then
     contents+=" and the tools ${tools[$platform]}"
   fi
@@ -130,6 +145,8 @@ for platform in "${platforms[@]}"; do
   if [ "$system" = Linux ]; then
     find "$stage/lv2" -name '*.so' -exec chmod 0755 {} +
   fi
+  find "$stage" \( -path "$stage/vst3/*" -o -path "$stage/clap/*" \) -type f \( -name '*.so' -o -name '*.vst3' \
+    -o -name '*.clap' \) -exec chmod 0755 {} +
 
   (cd "$stage" && find . -type f ! -name SHA256SUMS -printf '%P\n' | LC_ALL=C sort | xargs -d '\n' sha256sum) \
     >"$work/SHA256SUMS"

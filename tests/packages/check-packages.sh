@@ -97,6 +97,12 @@ sys.exit(0 if len({i.date_time for i in zipfile.ZipFile(sys.argv[1]).infolist()}
       check "$archive: $file executable" '[ -x "$folder/$file" ]'
     fi
   done
+  # The VST3 bundles and CLAP files, where the platform builds them.
+  for edition in vst3 clap; do
+    if [ -d "$dist/$platform/$edition" ]; then
+      check "$archive: $edition/ as in dist" 'diff -r -q "$folder/$edition" "$dist/$platform/$edition"'
+    fi
+  done
   if [[ $platform == linux-* ]]; then
     for bundle in Trommex TrommexFixed Brakkum2; do
       check "$archive: lv2/$bundle.lv2 as in dist" 'diff -r -q "$folder/lv2/$bundle.lv2" "$dist/$platform/lv2/$bundle.lv2"'
