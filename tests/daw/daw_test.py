@@ -51,7 +51,7 @@ FRAMES = 108 * BLOCK  # 2.5 s: the pattern and most of its decay
 EXPORT_PRESET = "a3f0c2d4-7e61-4b59-8c1a-2f9e5d4b7a60"
 VENDOR = "Grumvald Global Entertainment"
 SESSION = "daw"
-ARDOUR_ATTEMPTS = 3
+ARDOUR_ATTEMPTS = 5
 
 
 def pattern(notes):
