@@ -183,6 +183,16 @@ TEST_P(Vst3EditorX11Test, HostValuesAreDrawnAtTheNextTimerTick) {
   ASSERT_TRUE(side.instrument.setState(state, error)) << error;
   side.host->runTimers();
   EXPECT_EQ(side.pixels(), first);
+
+  // A program chosen by the host (Brakkum2): its values at the next tick.
+  for (int32_t program = 1; program < side.instrument.programCount(); ++program) {
+    ASSERT_TRUE(side.instrument.setProgram(program, error)) << error;
+    side.host->runTimers();
+    vst2.plugin().setProgram(program);
+    vst2.idle();
+    EXPECT_NE(side.pixels(), first) << "program " << program;
+    EXPECT_EQ(side.pixels(), vst2.pixels()) << "program " << program;
+  }
 }
 
 TEST_P(Vst3EditorX11Test, RemovedAttachedAgainAndTwoViewsAtOnce) {
