@@ -44,6 +44,9 @@ class GuiEditor {
   // X11: handles the window's pending events and draws the dirty controls.
   // Windows: nothing (messages arrive by themselves).
   void idle();
+  // The display connection's file descriptor while open (X11), else -1:
+  // see GuiWindow::eventSource.
+  int eventSource() const { return window.eventSource(); }
 
   // The host changed parameter `index` to `value` (from any thread): the
   // controls take it (parameterChanged) and, where the policy says so, show

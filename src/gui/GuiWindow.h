@@ -70,6 +70,11 @@ class GuiWindow {
   // was exposed, draws the dirty controls, and makes sure the server has
   // drawn it all before returning. Windows: nothing.
   void idle();
+  // X11: the file descriptor of the window's display connection while
+  // open, for a host that watches it and calls idle when it turns
+  // readable (events Xlib has already queued wait for the next idle).
+  // Windows: -1.
+  int eventSource() const;
 
   // What the window system's part holds.
   struct Native;

@@ -1,7 +1,9 @@
 // The VST3 description of Brakkum2: its four programs as a program list.
 #include <new>
 
+#include "Drum2Editor.h"
 #include "Drum2Instrument.h"
+#include "Drum2Slots.h"
 #include "PluginData.h"
 #include "Vst3PluginData.h"
 
@@ -40,6 +42,8 @@ Vst3PluginData describe() {
   plugin.setProgram = [](Instrument& instrument, int32_t program) {
     static_cast<Drum2Instrument&>(instrument).setProgram(program);
   };
+  plugin.makeEditor = [](GuiEditorModel& model) -> GuiEditor* { return new Drum2Editor(model); };
+  plugin.editorName = [](int /*index*/) { return brakkum2::kHostParameterName; };
   return plugin;
 }
 

@@ -2,7 +2,9 @@
 // fixed-note build (TROMMEX_FIXED_NOTE=1), each with its own class ID.
 #include <new>
 
+#include "DrumEditor.h"
 #include "DrumInstrument.h"
+#include "DrumSlots.h"
 #include "PluginData.h"
 #include "Vst3PluginData.h"
 
@@ -41,6 +43,8 @@ Vst3PluginData describe() {
   plugin.loadChunk = [](Instrument& instrument, const void* data, int32_t size) {
     return static_cast<DrumInstrument&>(instrument).loadChunk(data, size);
   };
+  plugin.makeEditor = [](GuiEditorModel& model) -> GuiEditor* { return new DrumEditor(model); };
+  plugin.editorName = [](int index) { return trommex::kShortNames[index % trommex::kSlotsPerVoice]; };
   return plugin;
 }
 

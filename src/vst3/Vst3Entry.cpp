@@ -20,6 +20,16 @@ VST3_EXPORT vst3::IPluginFactory* GetPluginFactory() {
 }
 
 #if defined(_WIN32)
+#include <windows.h>
+
+// The module the editor's window class and bitmaps belong to.
+void* moduleInstance = nullptr;
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD /*reason*/, LPVOID /*reserved*/) {
+  moduleInstance = instance;
+  return TRUE;
+}
+
 VST3_EXPORT bool InitDll() {
   return true;
 }

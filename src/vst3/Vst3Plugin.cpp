@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
+
+#include "Vst3EditorView.h"
 
 using namespace vst3;
 
@@ -157,7 +160,9 @@ bool Vst3Plugin::loadChunk(IBStream* state) {
 }
 
 tresult VST3_API Vst3Plugin::setState(IBStream* state) {
-  return loadChunk(state) ? kResultOk : kResultFalse;
+  if (!loadChunk(state)) return kResultFalse;
+  reloadViews();
+  return kResultOk;
 }
 
 tresult VST3_API Vst3Plugin::getState(IBStream* state) {
@@ -310,7 +315,9 @@ tresult VST3_API Vst3Plugin::process(ProcessData& block) {
 // --- The controller part --------------------------------------------------
 
 tresult VST3_API Vst3Plugin::Controller::setComponentState(IBStream* state) {
-  return owner.loadChunk(state) ? kResultOk : kResultFalse;
+  if (!owner.loadChunk(state)) return kResultFalse;
+  owner.reloadViews();
+  return kResultOk;
 }
 
 tresult VST3_API Vst3Plugin::Controller::setState(IBStream* state) {
@@ -323,6 +330,7 @@ tresult VST3_API Vst3Plugin::Controller::setState(IBStream* state) {
                            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
   if (program < 0 || program >= static_cast<int32_t>(owner.data.programs.size())) return kResultFalse;
   owner.data.setProgram(*owner.instrument, program);
+  owner.reloadViews();
   return kResultOk;
 }
 
@@ -454,11 +462,17 @@ tresult VST3_API Vst3Plugin::Controller::setParamNormalized(ParamID id, ParamVal
   // restored values.
   if (id == kProgramParameterId && owner.hasPrograms()) {
     const int32_t program = owner.programFromValue(value);
-    if (program != owner.data.program(*owner.instrument)) owner.data.setProgram(*owner.instrument, program);
+    if (program != owner.data.program(*owner.instrument)) {
+      owner.data.setProgram(*owner.instrument, program);
+      owner.reloadViews();
+    }
     return kResultOk;
   }
   if (id >= static_cast<ParamID>(owner.parameterCount()) || !std::isfinite(value)) return kInvalidArgument;
-  owner.instrument->setParameter(static_cast<int32_t>(id), static_cast<float>(value));
+  const auto stored = static_cast<float>(value);
+  owner.instrument->setParameter(static_cast<int32_t>(id), stored);
+  // Shown by the next idle of each open view.
+  for (Vst3EditorView* view : owner.views) view->hostChanged(static_cast<int>(id), stored);
   return kResultOk;
 }
 
@@ -469,8 +483,27 @@ tresult VST3_API Vst3Plugin::Controller::setComponentHandler(IComponentHandler* 
   return kResultOk;
 }
 
-IPlugView* VST3_API Vst3Plugin::Controller::createView(FIDString /*name*/) {
-  return nullptr;
+IPlugView* VST3_API Vst3Plugin::Controller::createView(FIDString name) {
+  if (!name || std::strcmp(name, "editor") != 0) return nullptr;
+  return Vst3EditorView::create(owner);
+}
+
+// --- The views ----------------------------------------------------------------
+
+void Vst3Plugin::viewCreated(Vst3EditorView* view) {
+  views.push_back(view);
+}
+
+void Vst3Plugin::viewGone(Vst3EditorView* view) {
+  views.erase(std::remove(views.begin(), views.end(), view), views.end());
+}
+
+void Vst3Plugin::showEdit(int32_t index, float value) {
+  for (Vst3EditorView* view : views) view->hostChanged(index, value);
+}
+
+void Vst3Plugin::reloadViews() {
+  for (Vst3EditorView* view : views) view->hostReloaded();
 }
 
 int32 VST3_API Vst3Plugin::Controller::getUnitCount() {

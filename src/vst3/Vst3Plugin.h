@@ -20,12 +20,15 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Instrument.h"
 #include "Vst3ControllerInterfaces.h"
 #include "Vst3PluginData.h"
 #include "Vst3ProcessInterfaces.h"
 #include "Vst3ViewInterfaces.h"
+
+class Vst3EditorView;
 
 class Vst3Plugin final : public vst3::IComponent, public vst3::IAudioProcessor {
  public:
@@ -75,6 +78,15 @@ class Vst3Plugin final : public vst3::IComponent, public vst3::IAudioProcessor {
   vst3::tresult VST3_API setProcessing(vst3::TBool state) override;
   vst3::tresult VST3_API process(vst3::ProcessData& data) override;
   vst3::uint32 VST3_API getTailSamples() override;
+
+  // For the views (Vst3EditorView), on the host's UI thread.
+  const Vst3PluginData& description() const { return data; }
+  Instrument& editedInstrument() { return *instrument; }
+  vst3::IComponentHandler* componentHandler() const { return handler.load(); }
+  void viewCreated(Vst3EditorView* view);
+  void viewGone(Vst3EditorView* view);
+  /// A user's edit in one view: every open view shows it.
+  void showEdit(int32_t index, float value);
 
  private:
   // The edit controller and unit description: a part of the same object
@@ -150,6 +162,8 @@ class Vst3Plugin final : public vst3::IComponent, public vst3::IAudioProcessor {
   void takeNotes(vst3::IEventList* events, int32_t from, int32_t to, int32_t frames);
   void renderPiece(float* left, float* right, int32_t frames);
   bool loadChunk(vst3::IBStream* state);
+  /// Every view shows the instrument's values anew.
+  void reloadViews();
 
   bool hasPrograms() const { return !data.programs.empty(); }
   int32_t parameterCount() const { return static_cast<int32_t>(data.parameters.size()); }
@@ -163,5 +177,7 @@ class Vst3Plugin final : public vst3::IComponent, public vst3::IAudioProcessor {
   std::unique_ptr<Change[]> changes;
   std::atomic<vst3::IComponentHandler*> handler{nullptr};
   int32_t room = 0;
+  // The views made and not yet released.
+  std::vector<Vst3EditorView*> views;
   static std::atomic<int32_t> instances;
 };

@@ -13,6 +13,9 @@
 #include "Instrument.h"
 #include "Lv2Description.h"
 
+class GuiEditor;
+class GuiEditorModel;
+
 struct Vst3PluginData {
   std::string name;     // "Trommex"
   uint32_t classId[4];  // the class ID as written, fixed forever
@@ -30,6 +33,11 @@ struct Vst3PluginData {
   bool (*loadChunk)(Instrument& instrument, const void* data, int32_t size) = nullptr;
   int32_t (*program)(Instrument& instrument) = nullptr;
   void (*setProgram)(Instrument& instrument, int32_t program) = nullptr;
+
+  // The editor: a new one made with `model`, and the caption its controls
+  // show for a parameter (the VST 2.4 build's parameter name).
+  GuiEditor* (*makeEditor)(GuiEditorModel& model) = nullptr;
+  const char* (*editorName)(int index) = nullptr;
 };
 
 /// The plug-in this library is built for (TrommexVst3.cpp or

@@ -11,6 +11,11 @@
 #include "Vst3Factory.h"
 #include "Vst3PluginData.h"
 
+#if defined(_WIN32)
+// The editor's module: none here, as this program opens no editor.
+void* moduleInstance = nullptr;
+#endif
+
 namespace {
 
 std::string quoted(const std::string& text) {

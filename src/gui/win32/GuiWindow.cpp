@@ -189,3 +189,7 @@ void GuiWindow::showChanges(int left, int top, int right, int bottom) {
 
 // Windows delivers messages by itself.
 void GuiWindow::idle() {}
+
+int GuiWindow::eventSource() const {
+  return -1;
+}
