@@ -76,6 +76,7 @@ linux-x86:
 # native build (tests/cross), the rest of the suite cannot differ by target
 # (docs/aarch64.md). New editions add their targets to AARCH64_TARGETS.
 AARCH64_TARGETS = Trommex TrommexFixed Brakkum2 Trommex_lv2 TrommexFixed_lv2 Brakkum2_lv2 \
+  Trommex_vst3 TrommexFixed_vst3 Brakkum2_vst3 Trommex_clap TrommexFixed_clap Brakkum2_clap \
   Trommex_ui TrommexFixed_ui Brakkum2_ui vstinfo drumrender crossrender EditorSnapshotX11 x11_picture_tests \
   lv2_render_tests
 AARCH64_TESTS = ^x11\.windows_pictures$$|^lv2_render_tests\.

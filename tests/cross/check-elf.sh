@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks what a cross-built Linux plug-in folder holds: every plug-in
-# library, LV2 binary and tool is an ELF file of the target's machine; the
+# library (VST 2.4, LV2, CLAP, the VST3 bundles' binaries) and tool is an ELF
+# file of the target's machine; the
 # plug-ins and the LV2 DSP binaries need nothing beyond the C library and
 # libm, their editors (the VST 2.4 libraries, the LV2 UI binaries) libX11
 # too; each tool needs no library its native x86-64 build does not (which
@@ -11,6 +12,12 @@
 #   LOADER   the target's dynamic loader (e.g. ld-linux-aarch64.so.1)
 set -euo pipefail
 dist=$1 native=$2 machine=$3 loader=$4
+# The VST3 bundle's folder for this machine.
+case $machine in
+  *aarch64*) arch=aarch64 ;;
+  *x86-64*) arch=x86_64 ;;
+  *) arch=i386 ;;
+esac
 readelf=readelf
 
 status=0
@@ -53,6 +60,8 @@ for plugin in Trommex TrommexFixed Brakkum2; do
   check "$dist/$plugin.so" "libc.so.6 libm.so.6 libX11.so.6"
   check "$dist/lv2/$plugin.lv2/$plugin.so" "libc.so.6 libm.so.6"
   check "$dist/lv2/$plugin.lv2/${plugin}_ui.so" "libc.so.6 libm.so.6 libX11.so.6"
+  check "$dist/clap/$plugin.clap" "libc.so.6 libm.so.6"
+  check "$dist/vst3/$plugin.vst3/Contents/$arch-linux/$plugin.so" "libc.so.6 libm.so.6 libX11.so.6"
 done
 for tool in vstinfo drumrender; do
   if [ -f "$native/$tool" ]; then

@@ -2,8 +2,9 @@
 # Renders the demo pattern through one plug-in with two targets' drumrender,
 # the native one directly and the other under its emulator, as VST 2.4
 # library and as LV2 bundle (loaded by path), for every program given, block
-# size and sample rate; compares the 32-bit float WAV files and the saved
-# VST 2.4 chunks byte for byte. Each side runs inside its own plug-in folder
+# size and sample rate, and as VST3 bundle and CLAP file (whose adapters sit
+# on the same instrument cores) at two block sizes; compares the 32-bit float
+# WAV files and the saved chunks byte for byte. Each side runs inside its own plug-in folder
 # with the same relative paths, so nothing in the files names a target.
 # Usage: compare-renders.sh NATIVE_DRUMRENDER NATIVE_DIST OTHER_DRUMRENDER OTHER_DIST EMULATOR WORK PLUGIN PROGRAM...
 #   PROGRAM: N:NAME, VST 2.4 program N and the LV2 preset whose URI ends in
@@ -15,7 +16,8 @@ programs=("$@")
 blocks=(1 17 4096)
 rates=(44100 96000)
 
-for f in "$other_render" "$other_dist/$plugin.so" "$other_dist/lv2/$plugin.lv2/$plugin.so"; do
+for f in "$other_render" "$other_dist/$plugin.so" "$other_dist/lv2/$plugin.lv2/$plugin.so" "$other_dist/clap/$plugin.clap" \
+  "$other_dist/vst3/$plugin.vst3/Contents/aarch64-linux/$plugin.so"; do
   if [ ! -f "$f" ]; then
     echo "missing $f: build the other target first" >&2
     exit 1
@@ -40,20 +42,26 @@ presetUri() {
 render() {
   local side=$1 dist=$2
   shift 2
-  local format path program block rate name options
-  for format in vst lv2; do
-    if [ $format = vst ]; then path=$plugin.so; else path=lv2/$plugin.lv2; fi
+  local format path program block rate name options format_blocks format_rates
+  for format in vst lv2 vst3 clap; do
+    format_blocks=("${blocks[@]}") format_rates=("${rates[@]}")
+    case $format in
+      vst) path=$plugin.so ;;
+      lv2) path=lv2/$plugin.lv2 ;;
+      vst3) path=vst3/$plugin.vst3 format_blocks=(17 4096) format_rates=(44100) ;;
+      clap) path=clap/$plugin.clap format_blocks=(17 4096) format_rates=(44100) ;;
+    esac
     for program in "${programs[@]}"; do
-      for block in "${blocks[@]}"; do
-        for rate in "${rates[@]}"; do
+      for block in "${format_blocks[@]}"; do
+        for rate in "${format_rates[@]}"; do
           name=$format-p${program%%:*}-b$block-r$rate
           options=(--plugin "$path" --rate "$rate" --block "$block" --bits 32f --tail 1
                    --out "$work/$side/$name.wav")
-          if [ $format = vst ]; then
+          if [ $format = lv2 ]; then
+            if [ "$program" != - ]; then options+=(--preset "$(presetUri "$dist/$path" "${program#*:}")"); fi
+          else
             options+=(--save-chunk "$work/$side/$name.chunk")
             if [ "$program" != - ]; then options+=(--program "${program%%:*}"); fi
-          elif [ "$program" != - ]; then
-            options+=(--preset "$(presetUri "$dist/$path" "${program#*:}")")
           fi
           if ! (cd "$dist" && "$@" "${options[@]}" >"$work/$side/$name.log" 2>&1); then
             echo "FAILED $side $name:" >&2
