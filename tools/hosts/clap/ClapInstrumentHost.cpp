@@ -287,6 +287,14 @@ int32_t ClapInstrumentHost::program() const {
   return static_cast<int32_t>(value);
 }
 
+std::string ClapInstrumentHost::programName(int32_t program) const {
+  char text[256] = {};
+  if (!hasProgram || program < 0 || program >= programCount() || !paramsExt ||
+      !paramsExt->valueToText(instance, programInfo.id, program, text, sizeof(text)))
+    return {};
+  return text;
+}
+
 bool ClapInstrumentHost::setProgram(int32_t program, std::string& error) {
   if (!hasProgram) return InstrumentHost::setProgram(program, error);
   if (program < 0 || program >= programCount()) {

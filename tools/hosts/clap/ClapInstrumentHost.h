@@ -55,6 +55,8 @@ class ClapInstrumentHost : public InstrumentHost {
 
   int32_t programCount() const override;
   int32_t program() const override;
+  /// The plug-in's text for the "Program" parameter at that program.
+  std::string programName(int32_t program) const override;
   bool setProgram(int32_t program, std::string& error) override;
 
   bool getState(std::vector<uint8_t>& state, std::string& error) override;
