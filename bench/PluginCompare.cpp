@@ -1,6 +1,8 @@
 // plugin_compare: times whole plug-ins through the host harness, ours and
 // third-party Linux VST 2.4 plug-ins side by side, on the same work; and the
-// LV2 edition through lilv beside the VST 2.4 builds and LV2 peers.
+// LV2 edition through lilv beside the VST 2.4 builds and LV2 peers; and the
+// VST3 and CLAP editions through the tools' instrument hosts (InstrumentHost),
+// each held to its VST 2.4 build.
 //
 // Instruments get a busy pattern: every voice retriggered on every 1/16 note
 // at 120 bpm (the same MIDI for the peers: the note numbers of Trommex's
@@ -14,7 +16,7 @@
 //   plugin_compare [--seconds S] [--runs N] [--block B] [--ours DIR] [--no-peers]
 //
 // --ours takes our plug-ins (Trommex.so, TrommexFixed.so, Brakkum2.so,
-// Brakkum2ReverbBench.so and lv2/*.lv2) from DIR instead of this build, say
+// Brakkum2ReverbBench.so, lv2/*.lv2, vst3/*.vst3 and clap/*.clap) from DIR instead of this build, say
 // an older build to compare with; --no-peers leaves the third-party plug-ins
 // out.
 #include <algorithm>
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "CpuClock.h"
+#include "InstrumentHostFactory.h"
 #include "Lv2Instrument.h"
 #include "PluginHost.h"
 
@@ -57,6 +60,7 @@ struct Subject {
   bool instancePerNote = false;    // one instance per note, each playing that note alone
   std::string reference;           // name of our subject a peer is held to
   bool lv2 = false;                // path: an LV2 bundle or plug-in URI, run through lilv
+  bool instrumentHost = false;     // path: a VST3 bundle or CLAP file, run through InstrumentHost
   std::vector<double> cpuSeconds;  // one per run
   std::string problem;             // why it did not run, or what looked wrong
 };
@@ -173,12 +177,51 @@ double runOnceLv2(Subject& subject, const Options& options) {
   return spent;
 }
 
+// One run of a VST3 or CLAP instrument through the tools' instrument host,
+// the same way as runOnceLv2 (one instance; render() hands the block's
+// events and buffers to the plug-in's process call).
+double runOnceInstrument(Subject& subject, const Options& options) {
+  std::string error;
+  const std::unique_ptr<InstrumentHost> plugin = InstrumentHostFactory::open(subject.path, kRate, options.block, error);
+  if (!plugin) {
+    subject.problem = "does not load: " + error;
+    return -1.0;
+  }
+  if (subject.program >= 0 && !plugin->setProgram(subject.program, error)) {
+    subject.problem = error;
+    return -1.0;
+  }
+  if (subject.perNoteTrommex) {
+    subject.notes.clear();
+    // Trommex's per-note build: trunc(100 x Note) of each voice.
+    for (int voice = 0; voice < 8; ++voice)
+      subject.notes.push_back(static_cast<int>(plugin->parameter(voice * 14 + 13) * 100.0f));
+  }
+  const long total = static_cast<long>(options.seconds * kRate);
+  std::vector<std::vector<MidiMessage>> events;
+  for (long start = 0; start < total; start += options.block)
+    events.push_back(
+        patternEvents(subject.notes, start, static_cast<int>(std::min<long>(options.block, total - start))));
+  std::vector<float> left(static_cast<size_t>(total)), right(static_cast<size_t>(total));
+
+  const double before = CpuClock::now();
+  size_t block = 0;
+  for (long start = 0; start < total; start += options.block, ++block) {
+    const int frames = static_cast<int>(std::min<long>(options.block, total - start));
+    plugin->render(events[block], left.data() + start, right.data() + start, frames);
+  }
+  const double spent = CpuClock::now() - before;
+  checkOutput(subject, left);
+  return spent;
+}
+
 // One run in freshly loaded instances (one, or one per note); returns the
 // processor seconds spent inside processReplacing, or a negative value when
 // the plug-in would not load.
 double runOnce(Subject& subject, const Options& options, const std::vector<float>& dryLeft,
                const std::vector<float>& dryRight) {
   if (subject.lv2) return runOnceLv2(subject, options);
+  if (subject.instrumentHost) return runOnceInstrument(subject, options);
   const size_t count = subject.instancePerNote ? subject.notes.size() : 1;
   std::vector<std::unique_ptr<PluginHost>> hosts;
   for (size_t k = 0; k < count; ++k) {
@@ -327,6 +370,30 @@ int main(int argc, char** argv) {
   add("Brakkum2 LV2 (Soft)", ours(BRAKKUM2_LV2, "lv2/Brakkum2.lv2"), Kind::ourInstrument, brakkum2Notes,
       "Brakkum2 program 1")
       .lv2 = true;
+  // The VST3 and CLAP editions through the tools' instrument hosts, each held
+  // to its VST 2.4 build.
+  struct Edition {
+    const char* format;
+    std::string trommex, trommexFixed, brakkum2;
+  };
+  const Edition editions[] = {
+      {"VST3", ours(TROMMEX_VST3, "vst3/Trommex.vst3"), ours(TROMMEX_FIXED_VST3, "vst3/TrommexFixed.vst3"),
+       ours(BRAKKUM2_VST3, "vst3/Brakkum2.vst3")},
+      {"CLAP", ours(TROMMEX_CLAP, "clap/Trommex.clap"), ours(TROMMEX_FIXED_CLAP, "clap/TrommexFixed.clap"),
+       ours(BRAKKUM2_CLAP, "clap/Brakkum2.clap")},
+  };
+  for (const Edition& e : editions) {
+    const std::string format = e.format;
+    Subject& perNote = add("Trommex " + format, e.trommex, Kind::ourInstrument, {}, "Trommex");
+    perNote.perNoteTrommex = true;
+    perNote.instrumentHost = true;
+    add("TrommexFixed " + format, e.trommexFixed, Kind::ourInstrument, fixedNotes, "TrommexFixed").instrumentHost =
+        true;
+    Subject& brakkum2Edition =
+        add("Brakkum2 " + format + " (Soft)", e.brakkum2, Kind::ourInstrument, brakkum2Notes, "Brakkum2 program 1");
+    brakkum2Edition.program = 0;
+    brakkum2Edition.instrumentHost = true;
+  }
   if (options.peers) {
     const std::string vst = "/usr/lib/vst/";
     const std::string lxvst = "/usr/lib/lxvst/";
@@ -359,8 +426,8 @@ int main(int argc, char** argv) {
   }
 
   std::printf(
-      "%g s of audio at 44.1 kHz in blocks of %d, %d runs each; processor time of the processReplacing "
-      "(and event) calls\n",
+      "%g s of audio at 44.1 kHz in blocks of %d, %d runs each; processor time of the process calls "
+      "(processReplacing, lilv's run, InstrumentHost::render) and their events\n",
       options.seconds, options.block, options.runs);
   // Runs interleave the subjects, so a slow spell of the machine is shared.
   for (int run = 0; run < options.runs; ++run)

@@ -89,15 +89,17 @@ struct Options {
 
 const char* kUsage =
     "usage: drumrender --plugin PATH|BUNDLE|URI [options]\n"
-    "Plays a MIDI file through a VST 2.4 or LV2 instrument and writes a WAV file.\n"
-    "  --plugin PATH        the plug-in (required): a VST 2.4 library, an LV2\n"
-    "                       bundle folder or an LV2 plug-in URI (on LV2_PATH)\n"
+    "Plays a MIDI file through an instrument (VST 2.4, VST3, CLAP or LV2) and\n"
+    "writes a WAV file.\n"
+    "  --plugin PATH        the plug-in (required): a VST 2.4 library, a VST3\n"
+    "                       bundle (.vst3), a CLAP file (.clap), an LV2 bundle\n"
+    "                       folder or an LV2 plug-in URI (on LV2_PATH)\n"
     "  --midi FILE          Standard MIDI File to play; without it, a four-bar\n"
     "                       demo pattern on the notes the plug-in answers\n"
     "  --out FILE.wav       output file (default out.wav)\n"
     "  --rate HZ            sample rate (default 44100)\n"
     "  --block N            frames per process call (default 512)\n"
-    "  --program N          select program N before playing (VST 2.4)\n"
+    "  --program N          select program N before playing (VST 2.4, VST3, CLAP)\n"
     "  --chunk FILE         load a saved chunk, preset (.fxp) or bank (.fxb) file\n"
     "                       before playing (VST 2.4)\n"
     "  --save-chunk FILE    save the plug-in's state after the settings above:\n"
@@ -106,7 +108,9 @@ const char* kUsage =
     "                       each into LV2 presets)\n"
     "  --preset URI         apply an LV2 preset before playing (LV2)\n"
     "  --set INDEX=VALUE    set parameter INDEX to VALUE, from 0 to 1 (repeatable);\n"
-    "                       an LV2 control also by port symbol: --set v1_pitch=0.3\n"
+    "                       an LV2 control also by port symbol (--set v1_pitch=0.3),\n"
+    "                       a VST3 or CLAP parameter by its name or id\n"
+    "                       (--set \"Voice 1 Pitch=0.3\")\n"
     "  --tail SECONDS       render this long after the last event (default 2)\n"
     "  --max-length SECONDS refuse a render longer than this, tail included\n"
     "                       (default 3600, at most 86400)\n"
@@ -207,10 +211,11 @@ std::string parseOptions(int argc, char** argv, Options& options, bool& help) {
       Setting setting;
       double parameter = 0.0;
       const std::string target = equals == std::string::npos ? std::string() : value.substr(0, equals);
-      const bool symbol = !target.empty() &&
-                          (std::isalpha(static_cast<unsigned char>(target[0])) || target[0] == '_') &&
-                          std::all_of(target.begin(), target.end(),
-                                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+      // A target that starts with a digit is an index; any other is an LV2
+      // port symbol or a VST3/CLAP parameter's name (which may hold spaces).
+      const bool symbol = !target.empty() && !std::isdigit(static_cast<unsigned char>(target[0])) &&
+                          std::none_of(target.begin(), target.end(),
+                                       [](char c) { return std::iscntrl(static_cast<unsigned char>(c)); });
       if (symbol) {
         setting.symbol = target;
       } else if (target.empty() || !parseInt(target, 0, 1 << 20, setting.index)) {
@@ -633,15 +638,20 @@ int exportKits(const Options& options) {
     }
   } else {
     // LV2, VST3, CLAP: the instrument's name and identity; programs by
-    // number where the format has them.
+    // the names the instrument gives them (else by number) where the
+    // format has them, so that a kit's folders are named as the VST 2.4
+    // build's.
     settings.baseName = instrument->name();
     settings.source = instrument->name() + " (" + instrument->identity() + ")";
     if (std::string(instrument->format()) != "LV2") settings.source += ", " + options.plugin;
     if (options.program || instrument->programCount() <= 1) {
-      programs.push_back({options.program ? instrument->program() : -1, ""});
+      const int32_t current = instrument->program();
+      programs.push_back({options.program ? current : -1, options.program ? instrument->programName(current) : ""});
     } else {
-      for (int32_t program = 0; program < instrument->programCount(); ++program)
-        programs.push_back({program, "Program " + std::to_string(program)});
+      for (int32_t program = 0; program < instrument->programCount(); ++program) {
+        const std::string name = instrument->programName(program);
+        programs.push_back({program, name.empty() ? "Program " + std::to_string(program) : name});
+      }
     }
   }
   instrument.reset();

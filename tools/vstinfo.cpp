@@ -1,19 +1,27 @@
-// vstinfo: prints what a host sees of a VST 2.4 plug-in: identity, flags,
-// channels, programs, parameters, chunk sizes and canDo answers. The
-// inspection runs in a watched child process (runTool): a plug-in that
-// crashes or stops answering ends it with a message naming the call.
+// vstinfo: prints what a host sees of a plug-in. Every format is reached
+// through the tools' instrument interface (InstrumentHost, picked by
+// InstrumentHostFactory from what the path names): a VST3 bundle, a CLAP
+// file or an LV2 bundle or URI shows its format, name, identity, programs,
+// parameters and state size. A VST 2.4 library shows what only that format
+// has as well (flags, channels, chunk sizes, canDo answers, .fxp/.fxb
+// files), through the VST 2.4 host's harness. The inspection runs in a
+// watched child process (runTool): a plug-in that crashes or stops
+// answering ends it with a message naming the call.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "FxFile.h"
+#include "InstrumentHostFactory.h"
 #include "OpcodePointers.h"
 #include "PluginHost.h"
 #include "PluginStateFile.h"
 #include "ToolMain.h"
+#include "Vst2InstrumentHost.h"
 
 namespace {
 
@@ -157,11 +165,13 @@ int usage(FILE* out) {
   std::fprintf(out,
                "usage: vstinfo [--programs] [--timeout SECONDS] PLUGIN\n"
                "       vstinfo --preset FILE [PLUGIN]\n"
-               "Prints what a VST 2.4 host sees of PLUGIN. With --programs, prints only the\n"
-               "program names, one a line. With --preset, prints the header and program\n"
-               "names of a preset (.fxp) or bank (.fxb) file and, with PLUGIN, the parameter\n"
-               "values loading it sets. A call into the plug-in that takes longer than\n"
-               "--timeout seconds (default %g, 0: no limit) ends vstinfo with a message.\n",
+               "Prints what a host sees of PLUGIN: a VST 2.4 library (.so), a VST3 bundle\n"
+               "(.vst3), a CLAP file (.clap), or an LV2 bundle folder or plug-in URI. With\n"
+               "--programs, prints only the program names, one a line. With --preset, prints\n"
+               "the header and program names of a VST 2.4 preset (.fxp) or bank (.fxb) file\n"
+               "and, with a VST 2.4 PLUGIN, the parameter values loading it sets. A call into\n"
+               "the plug-in that takes longer than --timeout seconds (default %g, 0: no\n"
+               "limit) ends vstinfo with a message.\n",
                kDefaultCallSeconds);
   return out == stdout ? 0 : 2;
 }
@@ -177,6 +187,75 @@ void printParameters(PluginHost& host) {
     std::printf("  %5d  %-8s  %-10.6g  %-8s  %s\n", i, name.c_str(), host.getParameter(i), display.c_str(),
                 label.c_str());
   }
+}
+
+// Whether `path` goes to the VST 2.4 host: what the factory takes for a
+// VST 2.4 library, and any name it takes for nothing (the harness then
+// says what is wrong with it, as it always has).
+bool namesVst2(const std::string& path) {
+  InstrumentHostFactory::Kind kind{};
+  std::string ignored;
+  return !InstrumentHostFactory::kindOf(path, kind, ignored) || kind == InstrumentHostFactory::Kind::vst2;
+}
+
+// A text a plug-in answered, with control characters shown as '?'.
+std::string printable(std::string text) {
+  for (char& c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return text;
+}
+
+// The program names of an instrument that names its programs; none for one
+// that has no programs of its own.
+std::vector<std::string> programNames(const InstrumentHost& instrument) {
+  std::vector<std::string> names;
+  for (int32_t k = 0; k < instrument.programCount(); ++k) names.push_back(printable(instrument.programName(k)));
+  if (names.size() == 1 && names[0].empty()) names.clear();
+  return names;
+}
+
+// vstinfo PLUGIN for a VST3, CLAP or LV2 plug-in: what the instrument
+// interface tells of it.
+int describeInstrument(const std::string& path, bool programsOnly) {
+  std::string error;
+  const std::unique_ptr<InstrumentHost> instrument = InstrumentHostFactory::open(path, 44100.0, 512, error);
+  if (!instrument) {
+    std::fprintf(stderr, "vstinfo: %s\n", error.c_str());
+    return 1;
+  }
+  const std::vector<std::string> programs = programNames(*instrument);
+  if (programsOnly) {
+    for (const std::string& name : programs) std::printf("%s\n", name.c_str());
+    return 0;
+  }
+  std::printf("Plug-in:        %s\n", path.c_str());
+  std::printf("Format:         %s\n", instrument->format());
+  std::printf("Name:           %s\n", printable(instrument->name()).c_str());
+  std::printf("Identity:       %s\n", printable(instrument->identity()).c_str());
+  if (programs.empty()) {
+    std::printf("Programs:       none\n");
+  } else {
+    std::printf("Programs:       %zu (current %d)\n", programs.size(), instrument->program());
+    for (size_t i = 0; i < programs.size(); ++i) std::printf("  %3zu  %s\n", i, programs[i].c_str());
+  }
+  const int32_t count = instrument->parameterCount();
+  std::printf("Parameters:     %d\n", count);
+  if (count > 0) {
+    std::printf("  %5s  %-10s  %-10s  %s\n", "index", "key", "value", "name");
+    for (int32_t i = 0; i < count; ++i) {
+      std::printf("  %5d  %-10s  %-10.6g  %s\n", i, printable(instrument->parameterKey(i)).c_str(),
+                  instrument->parameter(i), printable(instrument->parameterName(i)).c_str());
+    }
+  }
+  std::vector<uint8_t> state;
+  if (instrument->getState(state, error)) {
+    std::printf("State:          %zu bytes\n", state.size());
+  } else {
+    std::printf("State:          none (%s)\n", printable(error).c_str());
+  }
+  return 0;
 }
 
 // vstinfo --preset FILE [PLUGIN]: the file's header and program names; with
@@ -232,12 +311,16 @@ int showPreset(const std::string& file, const std::string& path) {
   }
   if (path.empty()) return 0;
 
-  PluginHost host;
-  if (host.load(path) != LoadStatus::loaded) {
-    std::fprintf(stderr, "vstinfo: %s\n", host.error().c_str());
+  if (!namesVst2(path)) {
+    std::fprintf(stderr, "vstinfo: %s: --preset loads .fxp and .fxb files into VST 2.4 plug-ins only\n", path.c_str());
     return 1;
   }
-  host.start(44100.0f, 512);
+  Vst2InstrumentHost instrument;
+  if (!instrument.load(path, 44100.0, 512, error)) {
+    std::fprintf(stderr, "vstinfo: %s\n", error.c_str());
+    return 1;
+  }
+  PluginHost& host = instrument.pluginHost();
   const PluginStateFile state(file, path);
   if (!state.load(host, preset, false, error)) {
     std::fprintf(stderr, "vstinfo: %s\n", error.c_str());
@@ -298,8 +381,13 @@ int run(int argc, char** argv) {
     return showPreset(presetFile, path);
   }
   if (path.empty()) return usage(stderr);
+  if (!namesVst2(path)) return describeInstrument(path, programsOnly);
 
-  PluginHost host;
+  // VST 2.4: the description reaches past the instrument interface to the
+  // harness for what only this format has. Opened, not started, so that a
+  // plug-in without outputs is described too.
+  Vst2InstrumentHost instrument;
+  PluginHost& host = instrument.pluginHost();
   if (host.load(path) != LoadStatus::loaded) {
     std::fprintf(stderr, "vstinfo: %s\n", host.error().c_str());
     return 1;

@@ -673,23 +673,44 @@ TEST_F(KitExportTest, HydrogenPlaysASongOnTheKit) {
   }
 }
 
+#if defined(BRAKKUM2_LV2) || defined(BRAKKUM2_VST3)
+TEST_F(KitExportTest, EveryEditionGivesTheSameKit) {
+  // Brakkum2's kit of program 0 ("Soft") from each other edition, sample for
+  // sample the VST 2.4 build's, in folders of the same names. The LV2
+  // edition has no programs: its kit is of the "Soft" values it starts with.
+  struct EditionCase {
+    const char* plugin;
+    std::vector<std::string> args;
+    const char* kit;  // the kit's folder name
+  };
+  const EditionCase cases[] = {
 #ifdef BRAKKUM2_LV2
-TEST_F(KitExportTest, TheLv2EditionGivesTheSameKit) {
-  // One kit of the LV2 plug-in's state (the "Soft" values it starts with),
-  // sample for sample the VST 2.4 build's kit of program 0.
+      {BRAKKUM2_LV2, {}, "Brakkum2"},
+#endif
+#ifdef BRAKKUM2_VST3
+      {BRAKKUM2_VST3, {"--program", "0"}, "Brakkum2-Soft"},
+      {BRAKKUM2_CLAP, {"--program", "0"}, "Brakkum2-Soft"},
+#endif
+  };
   ASSERT_EQ(exportKit(BRAKKUM2_PATH, {"--program", "0", "--layers", "50,127"}).exitCode, 0);
   fs::rename(kitFolder(), dir / "vst");
-  const RunResult lv2 = exportKit(BRAKKUM2_LV2, {"--layers", "50,127"});
-  ASSERT_EQ(lv2.exitCode, 0) << lv2.err;
-  size_t compared = 0;
-  for (const auto& entry : fs::directory_iterator(dir / "vst" / "Brakkum2-Soft")) {
-    EXPECT_EQ(readBytes(kitFolder() / "Brakkum2" / entry.path().filename()), readBytes(entry.path()))
-        << entry.path().filename();
-    ++compared;
+  for (const EditionCase& c : cases) {
+    SCOPED_TRACE(c.plugin);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--layers", "50,127"});
+    const RunResult edition = exportKit(c.plugin, args);
+    ASSERT_EQ(edition.exitCode, 0) << edition.err;
+    size_t compared = 0;
+    for (const auto& entry : fs::directory_iterator(dir / "vst" / "Brakkum2-Soft")) {
+      EXPECT_EQ(readBytes(kitFolder() / c.kit / entry.path().filename()), readBytes(entry.path()))
+          << entry.path().filename();
+      ++compared;
+    }
+    EXPECT_EQ(compared, kBrakkum2Notes.size() * 2);
+    EXPECT_TRUE(fs::is_regular_file(kitFolder() / (std::string(c.kit) + ".sfz")));
+    EXPECT_TRUE(fs::is_regular_file(kitFolder() / "hydrogen" / c.kit / "drumkit.xml"));
+    fs::remove_all(kitFolder());
   }
-  EXPECT_EQ(compared, kBrakkum2Notes.size() * 2);
-  EXPECT_TRUE(fs::is_regular_file(kitFolder() / "Brakkum2.sfz"));
-  EXPECT_TRUE(fs::is_regular_file(kitFolder() / "hydrogen" / "Brakkum2" / "drumkit.xml"));
 }
 #endif
 

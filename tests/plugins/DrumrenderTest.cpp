@@ -227,6 +227,72 @@ TEST_F(DrumrenderTest, ProgramOptionSelectsABrakkum2Program) {
   EXPECT_NE(first.samples, second.samples);
 }
 
+#ifdef TROMMEX_VST3
+// The VST3 bundle and the CLAP file of each instrument render the same WAV
+// file, byte for byte, as its VST 2.4 library: the demo pattern and a MIDI
+// file, every Brakkum2 program, and parameters set by index and by name.
+TEST_F(DrumrenderTest, VstThreeAndClapEditionsRenderWhatTheVstBuildRenders) {
+  tempoChangeFile(true).write(path("two.mid"));
+  struct EditionCase {
+    const char* what;
+    const char* vst;
+    const char* vst3;
+    const char* clap;
+    std::vector<std::string> vstArgs;
+    std::vector<std::string> editionArgs;  // the same settings as the editions take them
+  };
+  std::vector<EditionCase> cases = {
+      {"Trommex demo", TROMMEX_PATH, TROMMEX_VST3, TROMMEX_CLAP, {}, {}},
+      {"Trommex file",
+       TROMMEX_PATH,
+       TROMMEX_VST3,
+       TROMMEX_CLAP,
+       {"--midi", path("two.mid")},
+       {"--midi", path("two.mid")}},
+      {"Trommex settings",
+       TROMMEX_PATH,
+       TROMMEX_VST3,
+       TROMMEX_CLAP,
+       {"--set", "13=0.39", "--set", "4=0.5"},
+       {"--set", "Voice 1 Note=0.39", "--set", "4=0.5"}},
+      {"TrommexFixed demo", TROMMEX_FIXED_PATH, TROMMEX_FIXED_VST3, TROMMEX_FIXED_CLAP, {}, {}},
+      {"TrommexFixed file",
+       TROMMEX_FIXED_PATH,
+       TROMMEX_FIXED_VST3,
+       TROMMEX_FIXED_CLAP,
+       {"--midi", path("two.mid")},
+       {"--midi", path("two.mid")}},
+      {"Brakkum2 settings",
+       BRAKKUM2_PATH,
+       BRAKKUM2_VST3,
+       BRAKKUM2_CLAP,
+       {"--program", "2", "--set", "14=0.5", "--set", "3=0.2"},
+       {"--program", "2", "--set", "14=0.5", "--set", "Voice 1 Tone Decay=0.2"}},
+  };
+  for (const char* program : {"0", "1", "2", "3"}) {
+    cases.push_back({"Brakkum2 program",
+                     BRAKKUM2_PATH,
+                     BRAKKUM2_VST3,
+                     BRAKKUM2_CLAP,
+                     {"--program", program},
+                     {"--program", program}});
+  }
+  for (const EditionCase& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " " + (c.vstArgs.empty() ? "" : c.vstArgs.back()));
+    const auto fileOf = [&](const char* plugin, std::vector<std::string> args, const std::string& name) {
+      args.insert(args.begin(), {"--plugin", plugin, "--bits", "32f", "--tail", "0.5", "--block", "333"});
+      const Wav wav = render(args, name);
+      std::ifstream file(path(name), std::ios::binary);
+      return std::make_pair(peak(wav), std::string(std::istreambuf_iterator<char>(file), {}));
+    };
+    const auto vst = fileOf(c.vst, c.vstArgs, "vst.wav");
+    ASSERT_GT(vst.first, 0.01f) << "the VST 2.4 render sounds";
+    EXPECT_TRUE(fileOf(c.vst3, c.editionArgs, "vst3.wav").second == vst.second) << "VST3";
+    EXPECT_TRUE(fileOf(c.clap, c.editionArgs, "clap.wav").second == vst.second) << "CLAP";
+  }
+}
+#endif
+
 TEST_F(DrumrenderTest, SampleFormatsStoreTheSignalClippedNotWrapped) {
   struct FormatCase {
     const char* bits;

@@ -48,6 +48,22 @@ TEST_F(VstinfoTest, PrintsWhatAHostSeesOfEachPlugIn) {
       {"/usr/lib/vst/ZamAutoSat-vst.so",
        {"Plug-in:        /usr/lib/vst/ZamAutoSat-vst.so (entry main)\n", "Name:           ZamAutoSat\n",
         "Category:       1 (effect)\n", "Parameters:     0\n", "Chunk:          none (parameters only)\n"}},
+#ifdef TROMMEX_VST3
+      // The other formats, through the instrument hosts.
+      {TROMMEX_VST3,
+       {"Format:         VST3\n", "Name:           Trommex\n", "Identity:       679005524122B5A7EF75076F1E6FEF81\n",
+        "Programs:       none\n", "Parameters:     112\n", "     13  13          0.365       Voice 1 Note\n",
+        "State:          448 bytes\n"}},
+      {TROMMEX_FIXED_CLAP,
+       {"Format:         CLAP\n", "Name:           TrommexFixed\n", "Identity:       example.grumvald.trommex-fixed\n",
+        "Parameters:     104\n", "State:          416 bytes\n"}},
+      {BRAKKUM2_VST3,
+       {"Name:           Brakkum2\n", "Programs:       4 (current 0)\n", "    0  Soft\n", "    3  DEFAULT\n",
+        "Parameters:     84\n", "      3  3           0.56        Voice 1 Tone Decay\n"}},
+      {BRAKKUM2_CLAP,
+       {"Format:         CLAP\n", "Identity:       example.grumvald.brakkum2\n", "Programs:       4 (current 0)\n",
+        "    2  Goa\n", "Parameters:     84\n"}},
+#endif
   };
   for (const InfoCase& c : cases) {
     const RunResult result = run({c.plugin});
@@ -77,8 +93,15 @@ TEST_F(VstinfoTest, ProgramsOptionListsOneNamePerLine) {
     const char* plugin;
     const char* names;
   };
-  for (const ProgramsCase& c :
-       {ProgramsCase{TROMMEX_PATH, "Default\n"}, ProgramsCase{BRAKKUM2_PATH, "Soft\nDeep\nGoa\nDEFAULT\n"}}) {
+  for (const ProgramsCase& c : {
+           ProgramsCase{TROMMEX_PATH, "Default\n"},
+           ProgramsCase{BRAKKUM2_PATH, "Soft\nDeep\nGoa\nDEFAULT\n"},
+#ifdef TROMMEX_VST3
+           ProgramsCase{TROMMEX_CLAP, ""},
+           ProgramsCase{BRAKKUM2_VST3, "Soft\nDeep\nGoa\nDEFAULT\n"},
+           ProgramsCase{BRAKKUM2_CLAP, "Soft\nDeep\nGoa\nDEFAULT\n"},
+#endif
+       }) {
     const RunResult result = run({"--programs", c.plugin});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, c.names) << c.plugin;

@@ -44,6 +44,9 @@ class InstrumentHost {
   // Programs (Brakkum2's four); an instrument without them answers 1 and 0.
   virtual int32_t programCount() const { return 1; }
   virtual int32_t program() const { return 0; }
+  // The name of program `program` ("" when the instrument names none or the
+  // number is out of range).
+  virtual std::string programName(int32_t /*program*/) const { return {}; }
   virtual bool setProgram(int32_t /*program*/, std::string& error) {
     error = "this plug-in has no programs";
     return false;

@@ -254,9 +254,13 @@ std::string ClapInstrumentHost::parameterKey(int32_t index) const {
 
 float ClapInstrumentHost::parameter(int32_t index) const {
   double value = 0.0;
-  if (index < 0 || index >= parameterCount() || !paramsExt ||
-      !paramsExt->getValue(instance, params[static_cast<size_t>(index)].id, &value))
-    return 0.0f;
+  if (index < 0 || index >= parameterCount()) return 0.0f;
+  // A value set since the last render is the one the plug-in will have
+  // (the tools read it back before playing, as the demo's notes do).
+  const clap::Id id = params[static_cast<size_t>(index)].id;
+  for (auto change = pending.rbegin(); change != pending.rend(); ++change)
+    if (change->id == id) return static_cast<float>(change->value);
+  if (!paramsExt || !paramsExt->getValue(instance, params[static_cast<size_t>(index)].id, &value)) return 0.0f;
   return static_cast<float>(value);
 }
 
@@ -285,6 +289,14 @@ int32_t ClapInstrumentHost::program() const {
   double value = 0.0;
   if (!hasProgram || !paramsExt->getValue(instance, programInfo.id, &value)) return 0;
   return static_cast<int32_t>(value);
+}
+
+std::string ClapInstrumentHost::programName(int32_t program) const {
+  char text[256] = {};
+  if (!hasProgram || program < 0 || program >= programCount() || !paramsExt ||
+      !paramsExt->valueToText(instance, programInfo.id, program, text, sizeof(text)))
+    return {};
+  return text;
 }
 
 bool ClapInstrumentHost::setProgram(int32_t program, std::string& error) {

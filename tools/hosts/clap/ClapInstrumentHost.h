@@ -48,6 +48,7 @@ class ClapInstrumentHost : public InstrumentHost {
   int32_t parameterCount() const override { return static_cast<int32_t>(params.size()); }
   std::string parameterName(int32_t index) const override;
   std::string parameterKey(int32_t index) const override;
+  /// The last value set since the last render, else the plug-in's.
   float parameter(int32_t index) const override;
   void setParameter(int32_t index, float value) override;
   /// A value event at `frame` of the next render().
@@ -55,6 +56,8 @@ class ClapInstrumentHost : public InstrumentHost {
 
   int32_t programCount() const override;
   int32_t program() const override;
+  /// The plug-in's text for the "Program" parameter at that program.
+  std::string programName(int32_t program) const override;
   bool setProgram(int32_t program, std::string& error) override;
 
   bool getState(std::vector<uint8_t>& state, std::string& error) override;

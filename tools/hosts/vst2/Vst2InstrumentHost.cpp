@@ -71,6 +71,13 @@ int32_t Vst2InstrumentHost::program() const {
   return host.isOpen() ? static_cast<int32_t>(host.program()) : 0;
 }
 
+std::string Vst2InstrumentHost::programName(int32_t program) const {
+  if (!host.isOpen() || program < 0 || program >= host.effect()->numPrograms) return {};
+  bool answered = false;
+  std::string name = host.programNameIndexed(program, &answered);
+  return answered ? name : std::string();
+}
+
 bool Vst2InstrumentHost::setProgram(int32_t program, std::string& error) {
   if (!host.isOpen()) {
     error = "no VST 2.4 plug-in is loaded";

@@ -31,6 +31,8 @@ class Vst2InstrumentHost : public InstrumentHost {
 
   int32_t programCount() const override;
   int32_t program() const override;
+  // effGetProgramNameIndexed ("" where the plug-in does not answer it).
+  std::string programName(int32_t program) const override;
   bool setProgram(int32_t program, std::string& error) override;
 
   bool getState(std::vector<uint8_t>& state, std::string& error) override;

@@ -234,6 +234,14 @@ int32_t Vst3Instrument::program() const {
   return static_cast<int32_t>(std::lround(value * programInfo.stepCount));
 }
 
+std::string Vst3Instrument::programName(int32_t program) const {
+  if (!hasProgramParameter || program < 0 || program > programInfo.stepCount) return {};
+  String128 text{};
+  const double value = programInfo.stepCount > 0 ? static_cast<double>(program) / programInfo.stepCount : 0.0;
+  if (controllerPart->getParamStringByValue(programInfo.id, value, text) != kResultOk) return {};
+  return narrow(text, 128);
+}
+
 bool Vst3Instrument::setProgram(int32_t program, std::string& error) {
   if (!hasProgramParameter) {
     error = className + " has no programs";

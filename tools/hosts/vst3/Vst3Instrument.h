@@ -46,6 +46,8 @@ class Vst3Instrument final : public InstrumentHost {
 
   int32_t programCount() const override;
   int32_t program() const override;
+  /// The controller's text for the program-change parameter at that program.
+  std::string programName(int32_t program) const override;
   bool setProgram(int32_t program, std::string& error) override;
 
   bool getState(std::vector<uint8_t>& state, std::string& error) override;
