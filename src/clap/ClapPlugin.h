@@ -22,9 +22,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "ClapEditQueue.h"
 #include "ClapEdition.h"
 #include "ClapInterface.h"
 #include "ClapParameters.h"
+
+class ClapGui;
 
 class ClapPlugin {
  public:
@@ -44,6 +47,8 @@ class ClapPlugin {
   Instrument* getInstrument() { return instrument.get(); }
 
  private:
+  friend class ClapGui;
+
   static ClapPlugin& of(const clap::Plugin* plugin) { return *static_cast<ClapPlugin*>(plugin->pluginData); }
   static const void* extension(const char* id);
 
@@ -74,6 +79,12 @@ class ClapPlugin {
   /// thread.
   bool onHostMainThread() const;
 
+  /// The host changed instrument parameter `index` (process or flush): the
+  /// editor shows it at its next tick.
+  void hostChangedValue(int32_t index);
+  /// gui extension calls.
+  bool createGui(const char* api, bool isFloating);
+
   const ClapEdition& edition;
   const clap::Host* const host;
   clap::Plugin plugin;
@@ -84,6 +95,18 @@ class ClapPlugin {
   const clap::HostParams* hostParams = nullptr;
   const clap::HostThreadCheck* hostThreadCheck = nullptr;
 
+  const clap::HostTimerSupport* hostTimer = nullptr;
+  const clap::HostPosixFdSupport* hostFd = nullptr;
+
   bool active = false;
+  std::atomic<bool> processing{false};
   std::atomic<bool> rescanPending{false};
+
+  // The editor while the host has one, its edits on their way to the host,
+  // and the host's changes on their way to it: one bit per instrument
+  // parameter, and a flag for a program change (every value).
+  std::unique_ptr<ClapGui> gui;
+  ClapEditQueue edits;
+  std::unique_ptr<std::atomic<uint32_t>[]> hostChanges;
+  std::atomic<bool> hostReloadPending{false};
 };

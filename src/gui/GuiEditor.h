@@ -89,6 +89,8 @@ class GuiEditor {
 
   // The child window while open, else null; safe to read from any thread.
   GuiNativeWindow getWindow() const { return window.handle(); }
+  // The window's event connection for a host's fd watch (see GuiWindow).
+  int eventFd() const { return window.eventFd(); }
   int getNumControls() const { return static_cast<int>(controls.size()); }
   // The control added index-th (0 = first); the editor keeps owning it.
   GuiControl* getControl(int index) const { return controls[static_cast<size_t>(index)]; }

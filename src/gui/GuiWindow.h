@@ -46,6 +46,10 @@ class GuiWindow {
   // The window while open and alive, else null; safe to read from any
   // thread.
   GuiNativeWindow handle() const;
+  // X11: the file descriptor of the open window's display connection, for
+  // hosts that wake the editor when events arrive (-1 while closed).
+  // Windows: -1 (messages arrive by themselves).
+  int eventFd() const;
 
   // Drawing through a repaint of what the window system reported exposed
   // (or what was invalidated), clipped to it; or through a context taken

@@ -143,6 +143,10 @@ GuiNativeWindow GuiWindow::handle() const {
   return loadRelaxed(native->window);
 }
 
+int GuiWindow::eventFd() const {
+  return -1;
+}
+
 GuiDrawContext GuiWindow::beginPaint() {
   return ::BeginPaint(native->window, &native->paint);
 }

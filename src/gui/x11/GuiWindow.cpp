@@ -69,6 +69,10 @@ void GuiWindow::idle() {
   native->idle();
 }
 
+int GuiWindow::eventFd() const {
+  return native->display ? ConnectionNumber(native->display) : -1;
+}
+
 bool GuiWindow::Native::open(void* parent, int editorWidth, int editorHeight) {
   release();
   const auto parentWindow = static_cast<Window>(reinterpret_cast<uintptr_t>(parent));
