@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,19 @@ const Edition kEditions[] = {
     {"Brakkum2", CLAP_DIST "/Brakkum2.clap", BRAKKUM2_VST, editor_cases::knobX(1) + 12, editor_cases::knobY(1) + 12, 15,
      31, 82},
 };
+
+void PrintTo(const Edition& edition, std::ostream* os) {
+  *os << edition.name;
+}
+
+}  // namespace
+
+// Readable events in failure messages.
+void PrintTo(const ClapGuiHost::Event& event, std::ostream* os) {
+  *os << "{type " << event.type << ", id " << event.paramId << ", " << event.value << "}";
+}
+
+namespace {
 
 // One plug-in of each format with its editor open.
 class ClapGuiX11Test : public ::testing::TestWithParam<Edition> {
@@ -184,6 +198,28 @@ TEST_P(ClapGuiX11Test, TwoEditorsAtOnceEachHearOnlyTheirOwnInput) {
   secondWindow->forgetEffect();
   secondWindow.reset();
   second.destroyGui();
+}
+
+// Brakkum2's program, set by the host: every control reloads at the next
+// tick, as the VST 2.4 editor shows the program.
+TEST(ClapGuiX11, AProgramChangeReloadsEveryControlAtTheNextTick) {
+  const Edition& e = kEditions[2];
+  X11EditorSession vst{e.vst};
+  ClapGuiHost clap{e.clap, true};
+  ASSERT_TRUE(vst.ready());
+  ASSERT_TRUE(clap.createGui());
+  X11EditorHost window(clap.editorEffect());
+  ASSERT_TRUE(window.openEditor());
+  const auto before = window.pixels();
+  vst.plugin().setProgram(2);
+  vst.idle();
+  clap.setValue(0x10000, 2.0);
+  clap.pump(true, false);
+  EXPECT_EQ(window.pixels(), before);
+  clap.pump();
+  EXPECT_NE(window.pixels(), before);
+  EXPECT_EQ(window.pixels(), vst.pixels());
+  window.forgetEffect();
 }
 
 // Without posix-fd-support the timer alone handles the window's input.
