@@ -49,10 +49,12 @@ std::unique_ptr<ClapGui> ClapGui::create(ClapPlugin& plugin) {
 #ifndef _WIN32
   if (gui->timerId == clap::kInvalidId) return nullptr;
 #endif
+  plugin.guiUntimed.store(gui->timerId == clap::kInvalidId, std::memory_order_relaxed);
   return gui;
 }
 
 ClapGui::~ClapGui() {
+  plugin.guiUntimed.store(false, std::memory_order_relaxed);
   // The window first: closing it ends a drag's gesture through this model.
   closeWindow();
   editor.reset();

@@ -27,6 +27,9 @@
 // The host's changes arrive in process or flush (any thread): the plug-in
 // marks the parameter in relaxed atomics (ClapPlugin), and the next tick
 // hands them to the editor (GuiEditor::hostChanged) on the main thread.
+// Windows, where the host may offer no timer (the window's messages arrive
+// by themselves): each change asks the host for a main-thread callback,
+// which shows it.
 #pragma once
 
 #include <memory>
@@ -66,6 +69,8 @@ class ClapGui final : public GuiEditorModel {
   void onFd(int fd);
   /// The host replaced every value (state loaded, main thread).
   void reloaded();
+  /// The host's changes since the last call, to the editor (main thread).
+  void showHostChanges();
 
   // GuiEditorModel
   int parameterCount() override;
@@ -79,7 +84,6 @@ class ClapGui final : public GuiEditorModel {
   explicit ClapGui(ClapPlugin& plugin);
   bool openWindow();
   void closeWindow();
-  void showHostChanges();
   void send(uint16_t type, int index, double value);
 
   ClapPlugin& plugin;

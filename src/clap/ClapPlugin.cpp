@@ -293,6 +293,9 @@ void ClapPlugin::applyValue(const clap::ParamValueEvent& event) {
 
 void ClapPlugin::hostChangedValue(int32_t index) {
   hostChanges[static_cast<size_t>(index) / 32].fetch_or(1u << (index % 32), std::memory_order_relaxed);
+  // An editor without the host's timer (Windows) shows it in the
+  // main-thread callback.
+  if (guiUntimed.load(std::memory_order_relaxed) && host->requestCallback) host->requestCallback(host);
 }
 
 void ClapPlugin::flush(const clap::InputEvents* in) {
@@ -393,6 +396,7 @@ void ClapPlugin::valuesChangedOnAudioThread() {
 
 void ClapPlugin::onMainThread() {
   if (rescanPending.exchange(false, std::memory_order_relaxed)) rescanValues();
+  if (gui) gui->showHostChanges();
 }
 
 void ClapPlugin::rescanValues() {

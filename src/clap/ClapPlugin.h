@@ -109,4 +109,6 @@ class ClapPlugin {
   ClapEditQueue edits;
   std::unique_ptr<std::atomic<uint32_t>[]> hostChanges;
   std::atomic<bool> hostReloadPending{false};
+  // An editor is open that the host's timer does not tick.
+  std::atomic<bool> guiUntimed{false};
 };
