@@ -11,6 +11,7 @@
 #                      $(BUILD)/fuzz-work/<fuzzer>/corpus, crashes in .../artifacts)
 #   make bench         benchmarks of the native build (not part of make test)
 #   make package       release archives of dist/ into dist/packages/ (one per platform)
+#   make linux-aarch64 the 64-bit ARM Linux target alone (dist/linux-aarch64)
 BUILD ?= build
 DIST ?= dist
 JOBS ?= $(shell nproc)
@@ -37,7 +38,7 @@ ASAN_EXCLUDE = Valgrind|^daw\.|^cross\.
 FUZZ_TIME ?= 60
 
 .PHONY: all dist package test test-daw test-checking fuzz demo bench setup setup-build setup-test linux-x86_64 \
-  linux-x86 windows-x86 windows-x64 \
+  linux-x86 linux-aarch64 windows-x86 windows-x64 \
   linux-x86_64-asan linux-x86_64-tsan linux-x86_64-fuzz clean
 
 all: dist
@@ -47,11 +48,11 @@ setup:
 setup-build:
 	@scripts/setup.sh build
 setup-test:
-	@scripts/setup.sh build linux-x86 windows test
+	@scripts/setup.sh build linux-x86 windows aarch64 test
 
 dist:
-	@scripts/setup.sh build linux-x86 windows
-	@$(MAKE) --no-print-directory linux-x86_64 windows-x86 windows-x64 linux-x86
+	@scripts/setup.sh build linux-x86 windows aarch64
+	@$(MAKE) --no-print-directory linux-x86_64 windows-x86 windows-x64 linux-x86 linux-aarch64
 
 # One archive per platform, named with `git describe`; the same commit gives
 # the same bytes (scripts/package.sh).
@@ -69,6 +70,20 @@ linux-x86:
 	  -DDIST_DIR=$(ROOT)/$(DIST)/linux-x86 >/dev/null
 	@cmake --build $(BUILD)/linux-x86 -j $(JOBS)
 
+# 64-bit ARM Linux: Debian's clang for aarch64 with the arm64 libraries
+# (cmake/linux-aarch64.cmake). Only what ships and the few test programs run
+# under qemu-aarch64 are built: the comparisons with x86-64 run from the
+# native build (tests/cross), the rest of the suite cannot differ by target
+# (docs/aarch64.md). New editions add their targets to AARCH64_TARGETS.
+AARCH64_TARGETS = Trommex TrommexFixed Brakkum2 Trommex_lv2 TrommexFixed_lv2 Brakkum2_lv2 \
+  Trommex_ui TrommexFixed_ui Brakkum2_ui vstinfo drumrender crossrender EditorSnapshotX11 x11_picture_tests \
+  lv2_render_tests
+AARCH64_TESTS = ^x11\.windows_pictures$$|^lv2_render_tests\.
+linux-aarch64:
+	@cmake -S . -B $(BUILD)/linux-aarch64 $(CMAKE_COMMON) -DCMAKE_TOOLCHAIN_FILE=$(ROOT)/cmake/linux-aarch64.cmake \
+	  -DDIST_DIR=$(ROOT)/$(DIST)/linux-aarch64 >/dev/null
+	@cmake --build $(BUILD)/linux-aarch64 -j $(JOBS) --target $(AARCH64_TARGETS)
+
 windows-x86:
 	@cmake -S . -B $(BUILD)/windows-x86 $(CMAKE_COMMON) -DCMAKE_TOOLCHAIN_FILE=$(ROOT)/cmake/mingw-i686.cmake \
 	  -DDIST_DIR=$(ROOT)/$(DIST)/windows-x86 -DDRUMS_TESTS=OFF -DDRUMS_TOOLS=OFF >/dev/null
@@ -80,10 +95,12 @@ windows-x64:
 	@cmake --build $(BUILD)/windows-x64 -j $(JOBS)
 
 test: setup-test
-	@$(MAKE) --no-print-directory TESTS=ON linux-x86_64 windows-x86 windows-x64 linux-x86
-	scripts/check-dll-tables.sh $(DIST)/windows-x86/*.dll $(DIST)/windows-x64/*.dll $(DIST)/windows-*/clap/*.clap
+	@$(MAKE) --no-print-directory TESTS=ON linux-x86_64 windows-x86 windows-x64 linux-x86 linux-aarch64
+	scripts/check-dll-tables.sh $(DIST)/windows-x86/*.dll $(DIST)/windows-x64/*.dll $(DIST)/windows-*/clap/*.clap \
+	  $(DIST)/windows-*/vst3/*/Contents/*/*.vst3
 	ctest --test-dir $(BUILD)/linux-x86_64 --output-on-failure -j $(JOBS)
 	ctest --test-dir $(BUILD)/linux-x86 --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD)/linux-aarch64 -R '$(AARCH64_TESTS)' --output-on-failure -j $(JOBS)
 	WINEPREFIX=$(ROOT)/$(BUILD)/wineprefix ctest --test-dir $(BUILD)/windows-x64 --output-on-failure
 	WINEPREFIX=$(ROOT)/$(BUILD)/wineprefix scripts/windows-pictures.sh $(DIST) out
 	@$(MAKE) --no-print-directory test-checking

@@ -7,5 +7,8 @@ if(NOT TARGET GTest::GTest)
   add_library(GTest::GTest ALIAS gtest)
   add_library(GTest::Main ALIAS gtest_main)
 endif()
-# GCC 12 reports a false overlap inside GoogleTest's own string code at -O2.
-target_compile_options(gtest PRIVATE -Wno-restrict)
+# GCC 12 reports a false overlap inside GoogleTest's own string code at -O2
+# (clang, which the aarch64 build uses, has no such warning).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(gtest PRIVATE -Wno-restrict)
+endif()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Static check of every Windows plug-in DLL: it imports only system DLLs and
-# exports exactly its entry point under both names (a CLAP library, .clap:
-# clap_entry alone).
+# exports exactly its entry points: VST 2.4 DLLs their entry point under both
+# names, VST3 binaries (*.vst3) GetPluginFactory, InitDll and ExitDll, CLAP
+# libraries (*.clap) clap_entry alone.
 set -euo pipefail
 allowed='^(KERNEL32|USER32|GDI32|msvcrt|ADVAPI32|ntdll)\.dll$'
 status=0
@@ -20,7 +21,10 @@ for dll in "$@"; do
   done
   exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$table" | sed -n 's/^\s*\[\s*[0-9]*\] //p' | sort | tr '\n' ' ')
   expected="VSTPluginMain main "
-  case "$dll" in *.clap) expected="clap_entry " ;; esac
+  case "$dll" in
+    *.vst3) expected="ExitDll GetPluginFactory InitDll " ;;
+    *.clap) expected="clap_entry " ;;
+  esac
   if [ "$exports" != "$expected" ]; then
     echo "FAIL $dll exports: $exports" >&2
     status=1

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Writes the release archives: one per platform from the built dist/ folders,
-#   trommex-brakkum2-<version>-linux-x86_64.tar.gz   (and linux-x86)
+#   trommex-brakkum2-<version>-linux-x86_64.tar.gz   (and linux-x86, linux-aarch64)
 #   trommex-brakkum2-<version>-windows-x64.zip       (and windows-x86)
 # each holding one folder of that name with the plug-ins, the LV2 bundles
 # (Linux), the tools that run on that platform, INSTALL.txt (the README's
@@ -40,6 +40,9 @@ declare -A tools=([linux-x86_64]="vstinfo drumrender chunk2lv2 EditorSnapshot" [
 declare -A title=([linux-x86_64]="Linux, 64-bit x86 (x86-64)" [linux-x86]="Linux, 32-bit x86 (i686)"
   [windows-x64]="Windows, 64-bit (x64)" [windows-x86]="Windows, 32-bit (x86)")
 platforms=(linux-x86_64 linux-x86 windows-x64 windows-x86)
+# 64-bit ARM Linux: its install notes (docs/aarch64.md) follow the Linux ones.
+kind[linux-aarch64]=tar tools[linux-aarch64]="vstinfo drumrender" title[linux-aarch64]="Linux, 64-bit ARM (aarch64)"
+platforms+=(linux-aarch64)
 
 fail() {
   echo "package: $*" >&2
@@ -101,10 +104,25 @@ for platform in "${platforms[@]}"; do
     done
   fi
 
+  # The VST3 bundles and CLAP files of the platforms that build them.
+  editions=()
+  for edition in vst3 clap; do
+    if [ -d "$source_dir/$edition" ]; then
+      cp -r "$source_dir/$edition" "$stage/"
+      editions+=("$edition")
+    fi
+  done
+
   contents="the VST 2.4 plug-ins ${plugins[*]}"
   if [ "$system" = Linux ]; then
     contents+=", their LV2 edition (the bundles in lv2/)"
   fi
+  for edition in "${editions[@]}"; do
+    case $edition in
+      vst3) contents+=", the VST3 edition (the bundles in vst3/)" ;;
+      clap) contents+=", the CLAP edition (clap/)" ;;
+    esac
+  done
   if [ -n "${tools[$platform]}" ]; then
     contents+=" and the tools ${tools[$platform]}"
   fi
@@ -114,6 +132,7 @@ for platform in "${platforms[@]}"; do
     echo "This archive holds $contents; SHA256SUMS holds the SHA-256 sum of every file." | fold -s -w 78 | sed 's/ *$//'
     echo
     install_text "$system"
+    if [ "$platform" = linux-aarch64 ]; then echo; sed '1,/^## Installing/d;/^## /,$d' "$root/docs/aarch64.md"; fi
   } | cat -s >"$stage/INSTALL.txt"
   if [ "$system" = Windows ]; then
     sed -i 's/$/\r/' "$stage/INSTALL.txt"
@@ -126,6 +145,8 @@ for platform in "${platforms[@]}"; do
   if [ "$system" = Linux ]; then
     find "$stage/lv2" -name '*.so' -exec chmod 0755 {} +
   fi
+  find "$stage" \( -path "$stage/vst3/*" -o -path "$stage/clap/*" \) -type f \( -name '*.so' -o -name '*.vst3' \
+    -o -name '*.clap' \) -exec chmod 0755 {} +
 
   (cd "$stage" && find . -type f ! -name SHA256SUMS -printf '%P\n' | LC_ALL=C sort | xargs -d '\n' sha256sum) \
     >"$work/SHA256SUMS"

@@ -5,6 +5,7 @@
 #                                 the editor pictures): what `make demo` needs
 #   scripts/setup.sh linux-x86    the 32-bit Linux target (multilib, i386 libraries)
 #   scripts/setup.sh windows      the two Windows targets (MinGW-w64)
+#   scripts/setup.sh aarch64      the 64-bit ARM Linux target (clang, arm64 libraries)
 #   scripts/setup.sh test         what only the tests and benchmarks use (test
 #                                 frameworks, Wine, qemu, Ardour, Hydrogen,
 #                                 jalv/JACK, valgrind, clang, peers, oracles)
@@ -26,6 +27,16 @@ windows=(
   gcc-mingw-w64-i686 g++-mingw-w64-i686 gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
 )
+# aarch64 target (cmake/linux-aarch64.cmake): Debian's clang for
+# aarch64-linux-gnu with GNU binutils for AArch64 and the arm64 cross C and
+# C++ runtime; the libraries from Debian's arm64 architecture (multiarch);
+# its tests run under qemu-aarch64-static (the test group). None of these
+# removes gcc-multilib (the GNU cross compilers would).
+aarch64=(
+  clang-14 binutils-aarch64-linux-gnu libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross
+  libx11-dev:arm64 libxtst-dev:arm64 liblilv-dev:arm64 libsndfile1-dev:arm64 libarchive-dev:arm64
+  libpng-dev:arm64
+)
 test=(
   ninja-build googletest libgtest-dev libgmock-dev libbenchmark-dev
   wine64 qemu-user-static valgrind
@@ -45,10 +56,11 @@ for group in "${groups[@]}"; do
     build) packages+=("${build[@]}") ;;
     linux-x86) packages+=("${linux_x86[@]}") ;;
     windows) packages+=("${windows[@]}") ;;
+    aarch64) packages+=("${aarch64[@]}") ;;
     test) packages+=("${test[@]}") ;;
-    all) packages+=("${build[@]}" "${linux_x86[@]}" "${windows[@]}" "${test[@]}") ;;
+    all) packages+=("${build[@]}" "${linux_x86[@]}" "${windows[@]}" "${aarch64[@]}" "${test[@]}") ;;
     *)
-      echo "setup: unknown group '$group' (build, linux-x86, windows, test, all)" >&2
+      echo "setup: unknown group '$group' (build, linux-x86, windows, aarch64, test, all)" >&2
       exit 2
       ;;
   esac

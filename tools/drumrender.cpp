@@ -24,16 +24,20 @@
 #include "DemoPattern.h"
 #include "FloatSpool.h"
 #include "GuardedRun.h"
+#include "InstrumentHostFactory.h"
 #include "KitExporter.h"
 #include "KitNames.h"
 #include "Lv2Instrument.h"
+#include "Lv2InstrumentHost.h"
 #include "MidiSchedule.h"
 #include "NoteRenderer.h"
 #include "NoteSampler.h"
 #include "PluginHost.h"
 #include "PluginStateFile.h"
+#include "PluginUris.h"
 #include "StagedFile.h"
 #include "ToolMain.h"
+#include "Vst2InstrumentHost.h"
 #include "WavWriter.h"
 
 namespace {
@@ -326,17 +330,14 @@ class ProgressBar {
   bool shown = false;
 };
 
-// Loads and prepares a VST 2.4 instrument: program, chunk, settings, and
-// (with save) the saved chunk. False with error set.
+// Prepares a loaded VST 2.4 instrument: program, chunk, preset or bank
+// file, settings, and (with save) the saved chunk. False with error set.
 bool setUpVst(const Options& options, PluginHost& host, bool save, std::string& error) {
   const auto refuse = [&](const std::string& why) {
     error = why;
     return false;
   };
-  if (host.load(options.plugin) != LoadStatus::loaded) return refuse(host.error());
   const AEffect& effect = *host.effect();
-  if (effect.numOutputs < 1) return refuse(options.plugin + ": the plug-in has no audio outputs");
-  host.start(static_cast<float>(options.rate), options.block);
 
   if (options.program) {
     if (*options.program >= effect.numPrograms) {
@@ -373,15 +374,9 @@ bool setUpVst(const Options& options, PluginHost& host, bool save, std::string& 
   return true;
 }
 
-// Loads and prepares an LV2 instrument: preset, then settings. False with
+// Prepares a loaded LV2 instrument: preset, then settings. False with
 // error set.
 bool setUpLv2(const Options& options, Lv2Instrument& plugin, std::string& error) {
-  if (options.program || !options.chunk.empty() || !options.saveChunk.empty()) {
-    error = options.plugin + ": an LV2 plug-in has no programs or chunks; use --preset (chunk2lv2 turns a " +
-            "saved chunk into a preset)";
-    return false;
-  }
-  if (!plugin.load(options.plugin, options.rate, options.block, error)) return false;
   if (!options.preset.empty() && !plugin.applyPreset(options.preset, error)) return false;
   for (const Setting& setting : options.settings) {
     const int index = setting.symbol.empty() ? setting.index : plugin.controlIndex(setting.symbol);
@@ -399,64 +394,132 @@ bool setUpLv2(const Options& options, Lv2Instrument& plugin, std::string& error)
   return true;
 }
 
-// Single notes in fresh instances of a VST 2.4 instrument, each set up as
-// the command line says (the chunk is not saved again).
-class VstNotes : public NoteRenderer {
+// Prepares a loaded instrument of another format (VST3, CLAP): program,
+// state (the raw chunk), settings by index or name, and (with save) the
+// state as a raw chunk. False with error set.
+bool setUpOther(const Options& options, InstrumentHost& host, bool save, std::string& error) {
+  const std::string format = host.format();
+  if (!options.preset.empty()) {
+    error = "--preset applies to LV2 plug-ins; " + options.plugin + " is a " + format + " plug-in";
+    return false;
+  }
+  if (options.program && !host.setProgram(*options.program, error)) return false;
+  if (!options.chunk.empty()) {
+    std::vector<uint8_t> bytes;
+    if (!PluginStateFile::read(options.chunk, bytes, error)) return false;
+    if (FxFile::looksLikeOne(bytes)) {
+      error = options.chunk + ": a preset or bank file is read into VST 2.4 plug-ins; give a " + format +
+              " plug-in the raw chunk (--save-chunk NAME.chunk)";
+      return false;
+    }
+    if (!host.setState(bytes, error)) return false;
+  }
+  for (const Setting& setting : options.settings) {
+    const int32_t index = setting.symbol.empty() ? setting.index : host.parameterIndex(setting.symbol);
+    if (index < 0) {
+      error = options.plugin + " has no parameter \"" + setting.symbol + "\"";
+      return false;
+    }
+    if (index >= host.parameterCount()) {
+      error = "parameter " + std::to_string(index) + " does not exist (the plug-in has " +
+              std::to_string(host.parameterCount()) + ")";
+      return false;
+    }
+    host.setParameter(index, setting.value);
+  }
+  if (save && !options.saveChunk.empty()) {
+    if (PluginStateFile::formFor(options.saveChunk) != PluginStateFile::Form::rawChunk) {
+      error = options.saveChunk + ": preset and bank files are VST 2.4's; a " + format +
+              " plug-in's state is saved as the raw chunk";
+      return false;
+    }
+    std::vector<uint8_t> bytes;
+    if (!host.getState(bytes, error) || !writeFile(options.saveChunk, bytes, error)) return false;
+  }
+  return true;
+}
+
+// Opens the instrument --plugin names through the host of its format
+// (tools/hosts) and prepares it as the command line says. Null with error
+// set.
+std::unique_ptr<InstrumentHost> openInstrument(const Options& options, bool save, std::string& error) {
+  using Kind = InstrumentHostFactory::Kind;
+  // A VST3 bundle or a CLAP file by its name; otherwise a folder or URI
+  // is LV2 and anything else a VST 2.4 library, whose loader names what
+  // is wrong with a file that is none.
+  Kind kind = Kind::vst2;
+  std::string unknown;
+  const bool named = InstrumentHostFactory::kindOf(options.plugin, kind, unknown);
+  if (!named || (kind != Kind::vst3 && kind != Kind::clap))
+    kind = Lv2Instrument::namesLv2(options.plugin) ? Kind::lv2 : Kind::vst2;
+  if (kind == Kind::lv2 && (options.program || !options.chunk.empty() || !options.saveChunk.empty())) {
+    error = options.plugin + ": an LV2 plug-in has no programs or chunks; use --preset (chunk2lv2 turns a " +
+            "saved chunk into a preset)";
+    return nullptr;
+  }
+  std::unique_ptr<InstrumentHost> host = InstrumentHostFactory::create(kind, error);
+  if (!host) {
+    error = options.plugin + ": " + error;
+    return nullptr;
+  }
+  if (!host->load(options.plugin, options.rate, options.block, error)) return nullptr;
+  bool ready = false;
+  if (auto* vst = dynamic_cast<Vst2InstrumentHost*>(host.get())) {
+    ready = setUpVst(options, vst->pluginHost(), save, error);
+  } else if (auto* lv2 = dynamic_cast<Lv2InstrumentHost*>(host.get())) {
+    ready = setUpLv2(options, lv2->lv2Instrument(), error);
+  } else {
+    ready = setUpOther(options, *host, save, error);
+  }
+  if (!ready) return nullptr;
+  return host;
+}
+
+// The notes the demo plays on an instrument: those it answers.
+std::vector<int> demoNotesFor(InstrumentHost& host) {
+  if (auto* vst = dynamic_cast<Vst2InstrumentHost*>(&host)) return DemoPattern::notesFor(vst->pluginHost());
+  std::vector<float> values;
+  for (int32_t k = 0; k < host.parameterCount(); ++k) values.push_back(host.parameter(k));
+  std::string uri = host.identity();
+  // The other formats' editions by their names, as the LV2 edition's.
+  if (std::string(host.format()) != "LV2") {
+    const std::string name = host.name();
+    uri = name == "Brakkum2"       ? pluginuris::kBrakkum2
+          : name == "TrommexFixed" ? pluginuris::kTrommexFixed
+          : name == "Trommex"      ? pluginuris::kTrommex
+                                   : "";
+  }
+  return DemoPattern::notesFor(uri, values);
+}
+
+// Single notes in fresh instances of the instrument, each set up as the
+// command line says (the state is not saved again).
+class HostNotes : public NoteRenderer {
  public:
-  explicit VstNotes(const Options& toolOptions) : options(toolOptions) {}
-  ~VstNotes() override { endInstance(); }
+  explicit HostNotes(const Options& toolOptions) : options(toolOptions) {}
 
   bool freshInstance(int program, std::string& error) override {
     endInstance();
-    host = std::make_unique<PluginHost>();
-    if (!setUpVst(options, *host, false, error)) return false;
-    if (program >= 0 && program != host->program()) host->setProgram(program);
+    instrument = openInstrument(options, false, error);
+    if (!instrument) return false;
+    if (program >= 0 && program != instrument->program()) return instrument->setProgram(program, error);
     return true;
   }
   void render(const std::vector<MidiMessage>& events, float* left, float* right, int32_t frames) override {
-    if (!events.empty()) host->sendMidi(events);
-    host->renderStereo(left, right, frames);
+    instrument->render(events, left, right, frames);
   }
-  void endInstance() override {
-    if (!host) return;
-    if (host->isOpen()) {
-      host->mainsChanged(false);
-      host->close();
-    }
-    host.reset();
-  }
+  void endInstance() override { instrument.reset(); }
   int32_t blockFrames() const override { return options.block; }
   int sampleRate() const override { return options.rate; }
 
  private:
   const Options& options;
-  std::unique_ptr<PluginHost> host;
-};
-
-// The same for an LV2 instrument (it has no programs).
-class Lv2Notes : public NoteRenderer {
- public:
-  explicit Lv2Notes(const Options& toolOptions) : options(toolOptions) {}
-
-  bool freshInstance(int /*program*/, std::string& error) override {
-    plugin = std::make_unique<Lv2Instrument>();
-    return setUpLv2(options, *plugin, error);
-  }
-  void render(const std::vector<MidiMessage>& events, float* left, float* right, int32_t frames) override {
-    plugin->render(events, left, right, frames);
-  }
-  void endInstance() override { plugin.reset(); }
-  int32_t blockFrames() const override { return options.block; }
-  int sampleRate() const override { return options.rate; }
-
- private:
-  const Options& options;
-  std::unique_ptr<Lv2Instrument> plugin;
+  std::unique_ptr<InstrumentHost> instrument;
 };
 
 // A render that came out silent: which notes the music plays, which the
 // plug-in answers (each note tried alone in a fresh instance).
-void warnSilent(const Options& options, bool lv2, const MidiSchedule& schedule, double peak) {
+void warnSilent(const Options& options, const MidiSchedule& schedule, double peak) {
   std::vector<int> played;
   for (const ScheduledMidi& event : schedule.events()) {
     if ((event.status & 0xF0) == 0x90 && event.data2 != 0) played.push_back(event.data1 & 0x7F);
@@ -464,13 +527,8 @@ void warnSilent(const Options& options, bool lv2, const MidiSchedule& schedule, 
   std::sort(played.begin(), played.end());
   played.erase(std::unique(played.begin(), played.end()), played.end());
 
-  std::unique_ptr<NoteRenderer> notes;
-  if (lv2) {
-    notes = std::make_unique<Lv2Notes>(options);
-  } else {
-    notes = std::make_unique<VstNotes>(options);
-  }
-  NoteSampler sampler(*notes);
+  HostNotes notes(options);
+  NoteSampler sampler(notes);
   std::vector<int> answered;
   std::string error;
   const bool probed = sampler.answeredNotes(-1, answered, error);
@@ -552,18 +610,11 @@ int exportKits(const Options& options) {
   settings.archiveTime = archiveTime();
 
   std::vector<KitExporter::Program> programs;
-  std::unique_ptr<NoteRenderer> notes;
   std::string error;
-  if (Lv2Instrument::namesLv2(options.plugin)) {
-    Lv2Instrument plugin;
-    if (!setUpLv2(options, plugin, error)) return fail(error);
-    settings.baseName = plugin.name();
-    settings.source = plugin.name() + " (" + plugin.uri() + ")";
-    programs.push_back({});
-    notes = std::make_unique<Lv2Notes>(options);
-  } else {
-    PluginHost host;
-    if (!setUpVst(options, host, true, error)) return fail(error);
+  std::unique_ptr<InstrumentHost> instrument = openInstrument(options, true, error);
+  if (!instrument) return fail(error);
+  if (auto* vst = dynamic_cast<Vst2InstrumentHost*>(instrument.get())) {
+    PluginHost& host = vst->pluginHost();
     const AEffect& effect = *host.effect();
     char id[16];
     std::snprintf(id, sizeof(id), "0x%08X", static_cast<uint32_t>(effect.uniqueID));
@@ -580,11 +631,22 @@ int exportKits(const Options& options) {
         programs.push_back({program, host.programNameIndexed(program)});
       }
     }
-    host.mainsChanged(false);
-    host.close();
-    notes = std::make_unique<VstNotes>(options);
+  } else {
+    // LV2, VST3, CLAP: the instrument's name and identity; programs by
+    // number where the format has them.
+    settings.baseName = instrument->name();
+    settings.source = instrument->name() + " (" + instrument->identity() + ")";
+    if (std::string(instrument->format()) != "LV2") settings.source += ", " + options.plugin;
+    if (options.program || instrument->programCount() <= 1) {
+      programs.push_back({options.program ? instrument->program() : -1, ""});
+    } else {
+      for (int32_t program = 0; program < instrument->programCount(); ++program)
+        programs.push_back({program, "Program " + std::to_string(program)});
+    }
   }
-  KitExporter exporter(*notes, settings);
+  instrument.reset();
+  HostNotes notes(options);
+  KitExporter exporter(notes, settings);
   return exporter.run(programs);
 }
 
@@ -627,21 +689,11 @@ int run(int argc, char** argv) {
   }
   if (!options.kit.empty()) return exportKits(options);
 
-  // A VST 2.4 library through the harness, or an LV2 plug-in through lilv.
-  const bool lv2 = Lv2Instrument::namesLv2(options.plugin);
-  PluginHost host;
-  Lv2Instrument lv2Plugin;
-  std::vector<int> demoNotes;
+  // The instrument through the host of its format.
   std::string error;
-  if (lv2) {
-    if (!setUpLv2(options, lv2Plugin, error)) return fail(error);
-    std::vector<float> controls;
-    for (int32_t k = 0; k < lv2Plugin.controlCount(); ++k) controls.push_back(lv2Plugin.control(k));
-    demoNotes = DemoPattern::notesFor(lv2Plugin.uri(), controls);
-  } else {
-    if (!setUpVst(options, host, true, error)) return fail(error);
-    demoNotes = DemoPattern::notesFor(host);
-  }
+  std::unique_ptr<InstrumentHost> instrument = openInstrument(options, true, error);
+  if (!instrument) return fail(error);
+  const std::vector<int> demoNotes = demoNotesFor(*instrument);
 
   MidiSchedule schedule;
   if (!options.midi.empty()) {
@@ -713,12 +765,7 @@ int run(int argc, char** argv) {
   for (int64_t position = 0; position < total; position += options.block) {
     const auto frames = static_cast<int32_t>(std::min<int64_t>(options.block, total - position));
     schedule.takeBlock(position, frames, blockEvents);
-    if (lv2) {
-      lv2Plugin.render(blockEvents, left.data(), right.data(), frames);
-    } else {
-      if (!blockEvents.empty()) host.sendMidi(blockEvents);
-      host.renderStereo(left.data(), right.data(), frames);
-    }
+    instrument->render(blockEvents, left.data(), right.data(), frames);
     for (int32_t i = 0; i < frames; ++i) {
       const float l = finite(left[static_cast<size_t>(i)], position + i);
       const float r = finite(right[static_cast<size_t>(i)], position + i);
@@ -731,10 +778,7 @@ int run(int argc, char** argv) {
     }
     progress.update(position + frames, steps);
   }
-  if (!lv2) {
-    host.mainsChanged(false);
-    host.close();
-  }
+  instrument.reset();
   double gainDb = options.gainDb;
   // A render below the silence line is not raised: its level stays as it
   // is, and the run says so (kNotAsAsked).
@@ -796,7 +840,7 @@ int run(int argc, char** argv) {
         stderr, "drumrender: warning: %s: %lld samples clipped at full scale (the mix peaks at %+.1f dBFS); %s\n",
         options.out.c_str(), static_cast<long long>(written.overFullScale), 20.0 * std::log10(written.peak), advice);
   }
-  if (renderedPeak < NoteSampler::kAudible) warnSilent(options, lv2, schedule, renderedPeak);
+  if (renderedPeak < NoteSampler::kAudible) warnSilent(options, schedule, renderedPeak);
   if (belowSilence) {
     std::fprintf(stderr,
                  "drumrender: %s: not normalized: the render peaks at %s, below the silence line (-90 dBFS); "

@@ -1,7 +1,6 @@
 #include "ClapGui.h"
 
 #include <bit>
-#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -43,6 +42,7 @@ std::unique_ptr<ClapGui> ClapGui::create(ClapPlugin& plugin) {
   for (size_t w = 0; w < words; ++w) plugin.hostChanges[w].store(0, std::memory_order_relaxed);
   plugin.hostReloadPending.store(false, std::memory_order_relaxed);
   gui->editor->refreshControls();
+  plugin.expectMainThread("timer-support.register_timer");
   if (plugin.hostTimer && plugin.hostTimer->registerTimer &&
       !plugin.hostTimer->registerTimer(plugin.host, kTimerPeriodMs, &gui->timerId))
     gui->timerId = clap::kInvalidId;
@@ -58,8 +58,10 @@ ClapGui::~ClapGui() {
   // The window first: closing it ends a drag's gesture through this model.
   closeWindow();
   editor.reset();
-  if (timerId != clap::kInvalidId && plugin.hostTimer && plugin.hostTimer->unregisterTimer)
+  if (timerId != clap::kInvalidId && plugin.hostTimer && plugin.hostTimer->unregisterTimer) {
+    plugin.expectMainThread("timer-support.unregister_timer");
     plugin.hostTimer->unregisterTimer(plugin.host, timerId);
+  }
 }
 
 uint32_t ClapGui::width() const {
@@ -97,6 +99,7 @@ bool ClapGui::hide() {
 bool ClapGui::openWindow() {
   if (!editor->open(parent)) return false;
   const int fd = editor->eventFd();
+  if (fd >= 0) plugin.expectMainThread("posix-fd-support.register_fd");
   if (fd >= 0 && plugin.hostFd && plugin.hostFd->registerFd &&
       plugin.hostFd->registerFd(plugin.host, fd, clap::kFdRead | clap::kFdError))
     watchedFd = fd;
@@ -104,8 +107,10 @@ bool ClapGui::openWindow() {
 }
 
 void ClapGui::closeWindow() {
-  if (watchedFd >= 0 && plugin.hostFd && plugin.hostFd->unregisterFd)
+  if (watchedFd >= 0 && plugin.hostFd && plugin.hostFd->unregisterFd) {
+    plugin.expectMainThread("posix-fd-support.unregister_fd");
     plugin.hostFd->unregisterFd(plugin.host, watchedFd);
+  }
   watchedFd = -1;
   if (editor && editor->isOpen()) editor->close();
 }
@@ -128,14 +133,12 @@ void ClapGui::showHostChanges() {
 }
 
 void ClapGui::onTimer(clap::Id id) {
-  assert(plugin.onHostMainThread());
   if (id != timerId) return;
   showHostChanges();
   if (editor->isOpen()) editor->idle();
 }
 
 void ClapGui::onFd(int fd) {
-  assert(plugin.onHostMainThread());
   if (fd == watchedFd && editor->isOpen()) editor->idle();
 }
 

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <cassert>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -166,10 +167,7 @@ const void* ClapPlugin::extension(const char* id) {
         return true;
       },
       [](const clap::Plugin* p, const char* api, bool isFloating) { return of(p).createGui(api, isFloating); },
-      [](const clap::Plugin* p) {
-        assert(of(p).onHostMainThread());
-        of(p).gui.reset();
-      },
+      [](const clap::Plugin* p) { of(p).gui.reset(); },
       // Drawn in pixels, fixed: the host scales nothing of ours.
       [](const clap::Plugin*, double scale) { return scale == 1.0; },
       [](const clap::Plugin* p, uint32_t* width, uint32_t* height) {
@@ -400,18 +398,23 @@ void ClapPlugin::onMainThread() {
 }
 
 void ClapPlugin::rescanValues() {
-  assert(onHostMainThread());
+  expectMainThread("params.rescan");
   if (hostParams && hostParams->rescan) hostParams->rescan(host, clap::kRescanValues | clap::kRescanText);
 }
 
 bool ClapPlugin::createGui(const char* api, bool isFloating) {
-  assert(onHostMainThread());
   // One editor at a time per instance.
   if (gui || !instrument || !ClapGui::apiSupported(api, isFloating)) return false;
   gui = ClapGui::create(*this);
   return gui != nullptr;
 }
 
-bool ClapPlugin::onHostMainThread() const {
-  return !hostThreadCheck || !hostThreadCheck->isMainThread || hostThreadCheck->isMainThread(host);
+void ClapPlugin::expectMainThread([[maybe_unused]] const char* call) const {
+#if CLAP_THREAD_CHECKS
+  // A call from the wrong thread is a fault of ours: stop where it happens.
+  if (hostThreadCheck && hostThreadCheck->isMainThread && !hostThreadCheck->isMainThread(host)) {
+    std::fprintf(stderr, "%s: %s called off the host's main thread\n", edition.descriptor.id, call);
+    std::abort();
+  }
+#endif
 }

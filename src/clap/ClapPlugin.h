@@ -27,6 +27,13 @@
 #include "ClapInterface.h"
 #include "ClapParameters.h"
 
+// Checking builds: debug builds and the sanitizer builds.
+#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define CLAP_THREAD_CHECKS 1
+#else
+#define CLAP_THREAD_CHECKS 0
+#endif
+
 class ClapGui;
 
 class ClapPlugin {
@@ -75,9 +82,10 @@ class ClapPlugin {
   /// thread) or at the next main-thread callback (audio thread).
   void valuesChangedOnAudioThread();
   void rescanValues();
-  /// In checking builds: false when the host says this is not its main
-  /// thread.
-  bool onHostMainThread() const;
+  /// In checking builds (CLAP_THREAD_CHECKS), with a host that has
+  /// thread-check: stops the program when `call`, a host function for the
+  /// main thread only, is about to be called from another thread.
+  void expectMainThread(const char* call) const;
 
   /// The host changed instrument parameter `index` (process or flush): the
   /// editor shows it at its next tick.

@@ -8,9 +8,11 @@
 // controls store (normally 0 to 1; what a control does with a value outside
 // that is its own rule).
 //
-// The editor calls the model on the thread that drives its window (inside
-// the host's open, idle and close calls, or the window's messages on
-// Windows), never from its destructor's callers' other threads.
+// The editor calls the model only on the thread that drives its window:
+// inside the host's open, idle and close calls (X11), the window's
+// messages (Windows), and refreshControls. Closing or destroying the
+// editor in the middle of a drag ends its gesture (endEdit) there, so the
+// model must outlive the editor.
 //
 // A user's edit of one parameter arrives as a gesture: beginEdit(index),
 // one or more performEdit(index, value, automate), endEdit(index). A drag

@@ -77,24 +77,13 @@ std::string Vst2EditorAdapter::parameterName(int index) {
   return name;
 }
 
-void Vst2EditorAdapter::beginEdit(int /*index*/) {
-  // The host hears of the gesture with its first automated value.
-  hostEditing = false;
-}
+void Vst2EditorAdapter::beginEdit(int /*index*/) {}
 
 void Vst2EditorAdapter::performEdit(int index, float value, bool automate) {
-  if (!automate) {
+  if (automate)
+    plugin->setParameterAutomated(index, value);
+  else
     plugin->setParameter(index, value);
-    return;
-  }
-  if (!hostEditing) {
-    plugin->beginEdit(index);
-    hostEditing = true;
-  }
-  plugin->setParameterAutomated(index, value);
 }
 
-void Vst2EditorAdapter::endEdit(int index) {
-  if (hostEditing) plugin->endEdit(index);
-  hostEditing = false;
-}
+void Vst2EditorAdapter::endEdit(int /*index*/) {}

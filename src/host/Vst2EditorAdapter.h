@@ -2,16 +2,18 @@
 // and closes through the editor opcodes, forwarding to the toolkit's
 // format-free editor (GuiEditor), and that editor's model over the plug-in
 // object: values from getParameter, names from getParameterName, and a
-// user's edit as the host hears it from a VST 2.4 plug-in:
-//   beginEdit        -> audioMasterBeginEdit (for an automated edit)
+// user's edit as the host hears it from these VST 2.4 plug-ins:
+//   beginEdit        -> nothing (the editors never bracketed their changes;
+//                       hosts record automation from audioMasterAutomate)
 //   performEdit      -> setParameterAutomated (the plug-in's setParameter,
 //                       then audioMasterAutomate), or setParameter alone
 //                       where the control does not automate
-//   endEdit          -> audioMasterEndEdit (after an automated edit)
+//   endEdit          -> nothing
 // The plug-in tells the editor of the host's changes through hostChanged
 // and hostReloaded.
 #pragma once
 
+#include <memory>
 #include <new>
 #include <string>
 
@@ -33,14 +35,11 @@ class Vst2EditorAdapter : public AEffEditor, public GuiEditorModel {
   // null when either cannot be made.
   template <class Editor>
   static Vst2EditorAdapter* make(AudioEffectX* effect) {
-    auto* adapter = new (std::nothrow) Vst2EditorAdapter(effect);
+    std::unique_ptr<Vst2EditorAdapter> adapter(new (std::nothrow) Vst2EditorAdapter(effect));
     if (!adapter) return nullptr;
     adapter->editor = new (std::nothrow) Editor(*adapter);
-    if (!adapter->editor) {
-      delete adapter;
-      return nullptr;
-    }
-    return adapter;
+    if (!adapter->editor) return nullptr;
+    return adapter.release();
   }
   // Gives the adapter an editor made with it as its model; owned from now
   // on (a previous one is deleted).
@@ -72,6 +71,4 @@ class Vst2EditorAdapter : public AEffEditor, public GuiEditorModel {
   AudioEffectX* plugin;
   GuiEditor* editor = nullptr;
   ERect rect = {};
-  // Whether the gesture in progress told the host audioMasterBeginEdit.
-  bool hostEditing = false;
 };

@@ -34,5 +34,9 @@ std::string TurtleText::iriText(std::string_view text) {
 }
 
 std::string TurtleText::iri(std::string_view text) {
-  return "<" + iriText(text) + ">";
+  // Built by appending: GCC 12 warns of a false overlap in "<" + text + ">".
+  std::string out = "<";
+  out += iriText(text);
+  out += '>';
+  return out;
 }

@@ -45,9 +45,18 @@ Vst3PluginData describe() {
 
 }  // namespace
 
+namespace {
+// Made on first use, released when the host ends the module; never at the
+// process's exit, when a host may still run an instance on its audio thread.
+const Vst3PluginData* described = nullptr;
+}  // namespace
+
 const Vst3PluginData& vst3PluginData() {
-  // Never destroyed: a host may still run an instance on its audio thread
-  // while the process exits and static objects go.
-  static const Vst3PluginData* const plugin = new Vst3PluginData(describe());
-  return *plugin;
+  if (!described) described = new Vst3PluginData(describe());
+  return *described;
+}
+
+void releaseVst3PluginData() {
+  delete described;
+  described = nullptr;
 }

@@ -10,6 +10,7 @@
 // alignment (which on i386 Linux places doubles and 64-bit integers at 4).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 

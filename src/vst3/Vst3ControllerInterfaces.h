@@ -107,3 +107,8 @@ class IUnitInfo : public FUnknown {
 };
 
 }  // namespace vst3
+
+namespace vst3 {
+static_assert(sizeof(ParameterInfo) == 792);
+static_assert(sizeof(UnitInfo) == 268 && sizeof(ProgramListInfo) == 264);
+}  // namespace vst3

@@ -18,10 +18,12 @@ tresult VST3_API Vst3Factory::queryInterface(const TUID iid, void** obj) {
 }
 
 Uid Vst3Factory::classId() const {
+  const Vst3PluginData& data = vst3PluginData();
   return Uid::make(data.classId[0], data.classId[1], data.classId[2], data.classId[3]);
 }
 
 tresult VST3_API Vst3Factory::getFactoryInfo(PFactoryInfo* info) {
+  const Vst3PluginData& data = vst3PluginData();
   if (!info) return kInvalidArgument;
   std::memset(info, 0, sizeof(*info));
   copyText8(info->vendor, data.vendor.c_str(), 64);
@@ -32,6 +34,7 @@ tresult VST3_API Vst3Factory::getFactoryInfo(PFactoryInfo* info) {
 }
 
 tresult VST3_API Vst3Factory::getClassInfo(int32 index, PClassInfo* info) {
+  const Vst3PluginData& data = vst3PluginData();
   if (index != 0 || !info) return kInvalidArgument;
   std::memset(info, 0, sizeof(*info));
   classId().copyTo(info->cid);
@@ -42,6 +45,7 @@ tresult VST3_API Vst3Factory::getClassInfo(int32 index, PClassInfo* info) {
 }
 
 tresult VST3_API Vst3Factory::getClassInfo2(int32 index, PClassInfo2* info) {
+  const Vst3PluginData& data = vst3PluginData();
   if (index != 0 || !info) return kInvalidArgument;
   std::memset(info, 0, sizeof(*info));
   classId().copyTo(info->cid);
@@ -57,6 +61,7 @@ tresult VST3_API Vst3Factory::getClassInfo2(int32 index, PClassInfo2* info) {
 }
 
 tresult VST3_API Vst3Factory::getClassInfoUnicode(int32 index, PClassInfoW* info) {
+  const Vst3PluginData& data = vst3PluginData();
   if (index != 0 || !info) return kInvalidArgument;
   std::memset(info, 0, sizeof(*info));
   classId().copyTo(info->cid);
@@ -75,7 +80,7 @@ tresult VST3_API Vst3Factory::createInstance(FIDString cid, FIDString iid, void*
   if (!obj) return kInvalidArgument;
   *obj = nullptr;
   if (!classId().matches(cid)) return kNoInterface;
-  Vst3Plugin* plugin = Vst3Plugin::create(data);
+  Vst3Plugin* plugin = Vst3Plugin::create(vst3PluginData());
   if (!plugin) return kOutOfMemory;
   const tresult result = plugin->queryInterface(iid, obj);
   plugin->release();

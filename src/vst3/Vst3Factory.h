@@ -1,7 +1,8 @@
 // The plug-in factory of a VST3 module holding one instrument class: its
 // vendor, the class's infos (8-bit, with sub-categories, and 16-bit) and
 // new instances. One static object per module; its reference count is a
-// formality.
+// formality. It reads the module's description (vst3PluginData()) at each
+// call, so ending and starting the module again leaves nothing stale.
 #pragma once
 
 #include "Vst3FactoryInterfaces.h"
@@ -9,7 +10,7 @@
 
 class Vst3Factory final : public vst3::IPluginFactory3 {
  public:
-  explicit Vst3Factory(const Vst3PluginData& data) : data(data) {}
+  Vst3Factory() = default;
 
   vst3::tresult VST3_API queryInterface(const vst3::TUID iid, void** obj) override;
   vst3::uint32 VST3_API addRef() override { return 1; }
@@ -30,7 +31,4 @@ class Vst3Factory final : public vst3::IPluginFactory3 {
   static constexpr const char* kSdkVersion = "VST 3.7.9";
   static constexpr const char* kUrl = "https://grumvald.example/plugins/";
   static constexpr const char* kEmail = "";
-
- private:
-  const Vst3PluginData& data;
 };

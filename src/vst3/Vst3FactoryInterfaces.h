@@ -80,3 +80,11 @@ class IPluginFactory3 : public IPluginFactory2 {
 };
 
 }  // namespace vst3
+
+namespace vst3 {
+// The records' sizes hosts lay out (natural alignment, no packing).
+static_assert(sizeof(PFactoryInfo) == 452);
+static_assert(sizeof(PClassInfo) == 116);
+static_assert(sizeof(PClassInfo2) == 440);
+static_assert(sizeof(PClassInfoW) == 696);
+}  // namespace vst3

@@ -50,12 +50,17 @@ Vst3Plugin* Vst3Plugin::create(const Vst3PluginData& data) {
   }
 }
 
+std::atomic<int32_t> Vst3Plugin::instances{0};
+
 Vst3Plugin::Vst3Plugin(const Vst3PluginData& data)
     : data(data), instrument(data.make(44100.0)), changes(new Change[kMaxChanges]) {
   if (instrument && instrument->reserveFrames(kFallbackFrames)) room = kFallbackFrames;
+  instances.fetch_add(1);
 }
 
-Vst3Plugin::~Vst3Plugin() = default;
+Vst3Plugin::~Vst3Plugin() {
+  instances.fetch_sub(1);
+}
 
 tresult VST3_API Vst3Plugin::queryInterface(const TUID iid, void** obj) {
   if (!obj) return kInvalidArgument;

@@ -38,6 +38,8 @@ class Vst3Plugin final : public vst3::IComponent, public vst3::IAudioProcessor {
 
   /// Null without the memory. The reference count starts at 1.
   static Vst3Plugin* create(const Vst3PluginData& data);
+  /// Instances alive in this module.
+  static int32_t instanceCount() { return instances.load(); }
 
   // FUnknown: every interface of the object, the controller's included.
   vst3::tresult VST3_API queryInterface(const vst3::TUID iid, void** obj) override;
@@ -161,4 +163,5 @@ class Vst3Plugin final : public vst3::IComponent, public vst3::IAudioProcessor {
   std::unique_ptr<Change[]> changes;
   std::atomic<vst3::IComponentHandler*> handler{nullptr};
   int32_t room = 0;
+  static std::atomic<int32_t> instances;
 };

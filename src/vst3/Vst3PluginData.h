@@ -33,5 +33,7 @@ struct Vst3PluginData {
 };
 
 /// The plug-in this library is built for (TrommexVst3.cpp or
-/// Brakkum2Vst3.cpp).
+/// Brakkum2Vst3.cpp), made on first use.
 const Vst3PluginData& vst3PluginData();
+/// Frees it when the host ends the module (no instance is left then).
+void releaseVst3PluginData();

@@ -236,3 +236,19 @@ class IAudioProcessor : public FUnknown {
 };
 
 }  // namespace vst3
+
+namespace vst3 {
+// The records' sizes hosts lay out: 64-bit, 32-bit Windows (8-byte doubles)
+// and i386 Linux (doubles and 64-bit integers at 4 bytes).
+static_assert(sizeof(BusInfo) == 276);
+#if defined(__x86_64__) || defined(_M_X64) || defined(__aarch64__)
+static_assert(sizeof(Event) == 48 && offsetof(Event, noteOn) == 24);
+static_assert(sizeof(AudioBusBuffers) == 24 && sizeof(ProcessSetup) == 24 && sizeof(ProcessData) == 80);
+#elif defined(_WIN32)
+static_assert(sizeof(Event) == 48 && offsetof(Event, noteOn) == 24);
+static_assert(sizeof(AudioBusBuffers) == 24 && sizeof(ProcessSetup) == 24 && sizeof(ProcessData) == 48);
+#else
+static_assert(sizeof(Event) == 40 && offsetof(Event, noteOn) == 20);
+static_assert(sizeof(AudioBusBuffers) == 16 && sizeof(ProcessSetup) == 20 && sizeof(ProcessData) == 48);
+#endif
+}  // namespace vst3

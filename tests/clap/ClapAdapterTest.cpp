@@ -5,12 +5,14 @@
 // host announced still render; flush takes values while not processing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "ClapInterface.h"
+#include "ClapPlugin.h"
 #include "CountingAllocator.h"
 #if !CLAP_TEST_BRAKKUM2
 #include "TrommexConfig.h"
@@ -245,6 +247,68 @@ TEST(ClapAdapter, ProcessBeforeActivationIsAnError) {
   EXPECT_TRUE(plugin->activate(plugin, 44100.0, 1, 64));
   EXPECT_EQ(plugin->process(plugin, &p), clap::kProcessContinue);
   plugin->deactivate(plugin);
+  plugin->destroy(plugin);
+}
+
+// A host with params and thread-check: the plug-in tells it of new values
+// from its main thread only, and a checking build stops at the first call
+// from another.
+bool onMainThread = true;
+int rescans = 0;
+
+const clap::HostParams kHostParams = {[](const clap::Host*, uint32_t) { ++rescans; },
+                                      [](const clap::Host*, clap::Id, uint32_t) {}, [](const clap::Host*) {}};
+const clap::HostThreadCheck kHostThreadCheck = {[](const clap::Host*) { return onMainThread; },
+                                                [](const clap::Host*) { return !onMainThread; }};
+const clap::Host kCheckingHost = {clap::kVersion,
+                                  nullptr,
+                                  "checking host",
+                                  "",
+                                  "",
+                                  "1",
+                                  [](const clap::Host*, const char* id) -> const void* {
+                                    if (std::strcmp(id, clap::kExtParams) == 0) return &kHostParams;
+                                    if (std::strcmp(id, clap::kExtThreadCheck) == 0) return &kHostThreadCheck;
+                                    return nullptr;
+                                  },
+                                  [](const clap::Host*) {},
+                                  [](const clap::Host*) {},
+                                  [](const clap::Host*) {}};
+
+TEST(ClapAdapterDeathTest, TellsTheHostOfNewValuesOnItsMainThreadOnly) {
+  const auto* factory = static_cast<const clap::PluginFactory*>(clap_entry.getFactory(clap::kPluginFactoryId));
+  const clap::Plugin* plugin =
+      factory->createPlugin(factory, &kCheckingHost, factory->getPluginDescriptor(factory, 0)->id);
+  ASSERT_TRUE(plugin->init(plugin));
+  const auto* state = static_cast<const clap::PluginState*>(plugin->getExtension(plugin, clap::kExtState));
+  struct Bytes {
+    std::vector<uint8_t> data;
+    size_t read = 0;
+  } bytes;
+  const clap::OStream out{&bytes, [](const clap::OStream* s, const void* b, uint64_t n) -> int64_t {
+                            auto* self = static_cast<Bytes*>(s->ctx);
+                            self->data.insert(self->data.end(), static_cast<const uint8_t*>(b),
+                                              static_cast<const uint8_t*>(b) + n);
+                            return static_cast<int64_t>(n);
+                          }};
+  const clap::IStream in{&bytes, [](const clap::IStream* s, void* b, uint64_t n) -> int64_t {
+                           auto* self = static_cast<Bytes*>(s->ctx);
+                           const size_t count = std::min<size_t>(n, self->data.size() - self->read);
+                           std::memcpy(b, self->data.data() + self->read, count);
+                           self->read += count;
+                           return static_cast<int64_t>(count);
+                         }};
+  ASSERT_TRUE(state->save(plugin, &out));
+  onMainThread = true;
+  rescans = 0;
+  ASSERT_TRUE(state->load(plugin, &in));
+  EXPECT_EQ(rescans, 1);
+#if CLAP_THREAD_CHECKS
+  onMainThread = false;
+  bytes.read = 0;
+  EXPECT_DEATH(state->load(plugin, &in), "params.rescan called off the host's main thread");
+#endif
+  onMainThread = true;
   plugin->destroy(plugin);
 }
 

@@ -108,7 +108,7 @@ end
 -- The presets Ardour lists for the plug-in, as a list. A VST3 plug-in's
 -- programs are known to the loaded plug-in only, not to its scan record:
 -- they are looked up by the URIs Ardour gives them, VST3-P:<class>:<0000>.
-local function presets_of(plugin)
+local function presets_of(plugin, info)
   local list = {}
   if spec.plugin_type == "VST3" then
     for i = 0, 127 do
@@ -120,7 +120,7 @@ local function presets_of(plugin)
       list[#list + 1] = preset
     end
   else
-    for preset in plugin:get_info():get_presets(false):iter() do
+    for preset in (info or plugin:get_info()):get_presets(false):iter() do
       list[#list + 1] = preset
     end
   end
@@ -158,7 +158,7 @@ local function report_identity(info, insert)
       report("parameter", i, desc[2].label)
     end
   end
-  for _, preset in ipairs(presets_of(plugin)) do
+  for _, preset in ipairs(presets_of(plugin, info)) do
     report("program", preset.uri, preset.label)
   end
 end

@@ -289,7 +289,7 @@ TEST_F(DrumrenderTest, RefusesWithAMessageAndNoOutput) {
       {"no such parameter", {"--plugin", TROMMEX_PATH, "--set", "112=0.5"}, 1, "parameter 112 does not exist"},
       {"chunk of a wrong size", {"--plugin", TROMMEX_PATH, "--chunk", path("short.chunk")}, 1, "rejected the chunk"},
       {"missing chunk file", {"--plugin", TROMMEX_PATH, "--chunk", path("none.chunk")}, 1, "cannot open the chunk"},
-      {"unwritable chunk", {"--plugin", TROMMEX_PATH, "--save-chunk", path("no/dir/c")}, 1, "cannot write the chunk"},
+      {"unwritable chunk", {"--plugin", TROMMEX_PATH, "--save-chunk", path("no/dir/c")}, 1, "no/dir/c: cannot write"},
       {"no plug-in given", {"--midi", path("bad.mid")}, 2, "--plugin is required"},
       {"unknown sample format", {"--plugin", TROMMEX_PATH, "--bits", "8"}, 2, "--bits must be"},
       {"rate not a number", {"--plugin", TROMMEX_PATH, "--rate", "fast"}, 2, "--rate must be"},

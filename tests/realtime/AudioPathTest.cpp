@@ -22,6 +22,12 @@
 #include "AudioPathWatch.h"
 #include "Lv2AudioPathDriver.h"
 #include "Vst2AudioPathDriver.h"
+#if REALTIME_VST3
+#include "Vst3AudioPathDriver.h"
+#endif
+#if REALTIME_CLAP
+#include "ClapAudioPathDriver.h"
+#endif
 
 namespace {
 
@@ -142,18 +148,39 @@ struct Plugin {
 
 const Format kVst2{"Vst2", [] { return std::make_unique<Vst2AudioPathDriver>(); }};
 const Format kLv2{"Lv2", [] { return std::make_unique<Lv2AudioPathDriver>(); }};
+#if REALTIME_VST3
+const Format kVst3{"Vst3", [] { return std::make_unique<Vst3AudioPathDriver>(); }};
+#endif
+#if REALTIME_CLAP
+const Format kClap{"Clap", [] { return std::make_unique<ClapAudioPathDriver>(); }};
+#endif
 
-// Every format and plug-in. A new format (VST3, CLAP) joins with its
-// AudioPathDriver (process() hands the prepared changes and notes over the
-// way a host's audio thread does and runs the plug-in, allocating nothing
-// itself), a Format line above, its three builds here, and their paths and
-// the driver's source in CMakeLists.txt.
+// Every format and plug-in (VST3 and CLAP where their hosts are built). A
+// new format joins with its AudioPathDriver (process() hands the prepared
+// changes and notes over the way a host's audio thread does and runs the
+// plug-in, allocating nothing itself), a Format line above, its three
+// builds here, and their paths and the driver's source in CMakeLists.txt.
 std::vector<Plugin> plugins() {
+  // clang-format off
   return {
-      {"Trommex", kVst2, TROMMEX_VST, 0, 128},           {"TrommexFixed", kVst2, TROMMEX_FIXED_VST, 0, 128},
-      {"Brakkum2", kVst2, BRAKKUM2_VST, 0, 128},         {"Trommex", kLv2, TROMMEX_LV2, 0, 128},
-      {"TrommexFixed", kLv2, TROMMEX_FIXED_LV2, 0, 128}, {"Brakkum2", kLv2, BRAKKUM2_LV2, 0, 128},
+      {"Trommex", kVst2, TROMMEX_VST, 0, 128},
+      {"TrommexFixed", kVst2, TROMMEX_FIXED_VST, 0, 128},
+      {"Brakkum2", kVst2, BRAKKUM2_VST, 0, 128},
+      {"Trommex", kLv2, TROMMEX_LV2, 0, 128},
+      {"TrommexFixed", kLv2, TROMMEX_FIXED_LV2, 0, 128},
+      {"Brakkum2", kLv2, BRAKKUM2_LV2, 0, 128},
+#if REALTIME_VST3
+      {"Trommex", kVst3, TROMMEX_VST3, 0, 128},
+      {"TrommexFixed", kVst3, TROMMEX_FIXED_VST3, 0, 128},
+      {"Brakkum2", kVst3, BRAKKUM2_VST3, 0, 128},
+#endif
+#if REALTIME_CLAP
+      {"Trommex", kClap, TROMMEX_CLAP, 0, 128},
+      {"TrommexFixed", kClap, TROMMEX_FIXED_CLAP, 0, 128},
+      {"Brakkum2", kClap, BRAKKUM2_CLAP, 0, 128},
+#endif
   };
+  // clang-format on
 }
 
 void PrintTo(const Plugin& plugin, std::ostream* out) {

@@ -143,7 +143,7 @@ class BareEffect final : public AudioEffectX {
   }
 };
 
-TEST(Vst2EditorAdapterTest, AutomatedGesturesAreBracketedPlainOnesReachOnlyThePlugin) {
+TEST(Vst2EditorAdapterTest, AutomatedEditsReachTheHostUnbracketedPlainOnesOnlyThePlugin) {
   hostCalls.clear();
   BareEffect effect;
   Vst2EditorAdapter adapter(&effect);
@@ -155,10 +155,7 @@ TEST(Vst2EditorAdapterTest, AutomatedGesturesAreBracketedPlainOnesReachOnlyThePl
   model.beginEdit(2);
   model.performEdit(2, 0.1f, false);
   model.endEdit(2);
-  EXPECT_EQ(hostCalls, (std::vector<HostCall>{{audioMasterBeginEdit, 3, 0.0f},
-                                              {audioMasterAutomate, 3, 0.25f},
-                                              {audioMasterAutomate, 3, 0.5f},
-                                              {audioMasterEndEdit, 3, 0.0f}}));
+  EXPECT_EQ(hostCalls, (std::vector<HostCall>{{audioMasterAutomate, 3, 0.25f}, {audioMasterAutomate, 3, 0.5f}}));
   EXPECT_EQ(effect.sets, (std::vector<std::pair<int, float>>{{3, 0.25f}, {3, 0.5f}, {2, 0.1f}}));
 }
 
