@@ -1,7 +1,11 @@
 #include "ClapGuiHost.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
 #include <poll.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -38,7 +42,8 @@ bool outPush(const clap::OutputEvents* list, const clap::EventHeader* event) {
 
 }  // namespace
 
-ClapGuiHost::ClapGuiHost(const std::string& path, bool offerFd) : offerFd(offerFd) {
+ClapGuiHost::ClapGuiHost(const std::string& path, bool offerFd, bool offerTimer)
+    : offerFd(offerFd), offerTimer(offerTimer) {
   bridge.effect.magic = kEffectMagic;
   bridge.effect.dispatcher = dispatch;
   bridge.host = this;
@@ -85,15 +90,22 @@ ClapGuiHost::ClapGuiHost(const std::string& path, bool offerFd) : offerFd(offerF
                                                 }};
     if (std::strcmp(id, clap::kExtParams) == 0) return &params;
     if (std::strcmp(id, clap::kExtThreadCheck) == 0) return &threads;
-    if (std::strcmp(id, clap::kExtTimerSupport) == 0) return &timer;
+    if (std::strcmp(id, clap::kExtTimerSupport) == 0) return of(h).offerTimer ? &timer : nullptr;
     if (std::strcmp(id, clap::kExtPosixFdSupport) == 0) return of(h).offerFd ? &fd : nullptr;
     return nullptr;
   };
-  host.requestRestart = host.requestProcess = host.requestCallback = [](const clap::Host*) {};
+  host.requestRestart = host.requestProcess = [](const clap::Host*) {};
+  host.requestCallback = [](const clap::Host* h) { of(h).callbackWanted = true; };
 
+#ifdef _WIN32
+  library = ::LoadLibraryA(path.c_str());
+  if (!library) return;
+  entry = reinterpret_cast<const clap::PluginEntry*>(::GetProcAddress(static_cast<HMODULE>(library), "clap_entry"));
+#else
   library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) return;
   entry = static_cast<const clap::PluginEntry*>(dlsym(library, "clap_entry"));
+#endif
   if (!entry || !entry->init(path.c_str())) {
     entry = nullptr;
     return;
@@ -120,11 +132,15 @@ ClapGuiHost::~ClapGuiHost() {
     plugin->destroy(plugin);
   }
   if (entry) entry->deinit();
+#ifdef _WIN32
+  if (library) ::FreeLibrary(static_cast<HMODULE>(library));
+#else
   if (library) dlclose(library);
+#endif
 }
 
-bool ClapGuiHost::createGui() {
-  return guiExt && guiExt->create(plugin, clap::kWindowApiX11, false);
+bool ClapGuiHost::createGui(const char* api) {
+  return guiExt && guiExt->create(plugin, api, false);
 }
 
 void ClapGuiHost::destroyGui() {
@@ -169,6 +185,11 @@ void ClapGuiHost::pump(bool watchFds, bool tickTimers) {
     params->flush(plugin, &in, &out);
   }
   pending.clear();
+  if (callbackWanted) {
+    callbackWanted = false;
+    plugin->onMainThread(plugin);
+  }
+#ifndef _WIN32
   if (watchFds)
     for (const int fd : std::vector<int>(fds)) {
       pollfd watch = {fd, POLLIN, 0};
@@ -177,6 +198,9 @@ void ClapGuiHost::pump(bool watchFds, bool tickTimers) {
         fdExt->onFd(plugin, fd, clap::kFdRead);
       }
     }
+#else
+  (void)watchFds;
+#endif
   if (tickTimers)
     for (const clap::Id id : std::vector<clap::Id>(timers)) timerExt->onTimer(plugin, id);
   if (flushWanted && !processing) {

@@ -5,10 +5,14 @@
 // pump() also runs one process call there, as the audio thread would.
 //
 // pump() is the host's main loop turning once: the host's values reach the
-// plug-in (in a flush, or the process call while processing), the fd
+// plug-in (in a flush, or the process call while processing), the
+// main-thread callback it asked for, the fd
 // callbacks of every watched fd with input waiting, the tick of every timer,
 // and a flush when the plug-in asked for one. What the plug-in sends back
 // (gestures and values) is collected in order.
+//
+// Windows (under Wine): no fd support; the library is loaded with
+// LoadLibrary.
 //
 // editorEffect() lets the harness's X11EditorHost (parent window, XTest
 // input, pixels) drive the gui: its open is set_parent then show, its close
@@ -31,14 +35,17 @@ class ClapGuiHost {
     bool operator==(const Event&) const = default;
   };
 
-  ClapGuiHost(const std::string& path, bool offerFd);
+  /// Offers timer-support unless `offerTimer` is false, posix-fd-support
+  /// where `offerFd`.
+  ClapGuiHost(const std::string& path, bool offerFd, bool offerTimer = true);
   ~ClapGuiHost();
   ClapGuiHost(const ClapGuiHost&) = delete;
   ClapGuiHost& operator=(const ClapGuiHost&) = delete;
 
   bool loaded() const { return plugin != nullptr; }
   const clap::PluginGui* gui() const { return guiExt; }
-  bool createGui();
+  bool createGui(const char* api = clap::kWindowApiX11);
+  const clap::Plugin* instance() const { return plugin; }
   void destroyGui();
   /// Activates and starts processing: pump() processes a block from now on.
   bool startProcessing();
@@ -76,6 +83,8 @@ class ClapGuiHost {
   const clap::PluginTimerSupport* timerExt = nullptr;
   const clap::PluginPosixFdSupport* fdExt = nullptr;
   bool offerFd;
+  bool offerTimer;
+  bool callbackWanted = false;
   bool processing = false;
   bool inProcess = false;
   bool flushWanted = false;
