@@ -5,6 +5,7 @@
 
 #include "ClapEntryExport.h"
 #include "ClapPlugin.h"
+#include "Drum2Editor.h"
 #include "Drum2Instrument.h"
 #include "Drum2Slots.h"
 #include "FactoryPrograms.h"
@@ -62,6 +63,9 @@ const ClapEdition kEdition = {
     [](Instrument& instrument, const void* data, int32_t byteSize) {
       return byteSize == Drum2Instrument::kBankBytes && brakkum2Of(instrument).loadChunk(data, byteSize, false);
     },
+    [](GuiEditorModel& model) -> GuiEditor* { return new (std::nothrow) Drum2Editor(model); },
+    // Every parameter carries the one name the VST 2.4 build gives.
+    [](int32_t) { return kHostParameterName; },
 };
 
 const clap::PluginEntry kEntry = {

@@ -11,6 +11,9 @@
 #include "Instrument.h"
 #include "ParameterSlot.h"
 
+class GuiEditor;
+class GuiEditorModel;
+
 struct ClapEdition {
   clap::PluginDescriptor descriptor;
 
@@ -38,4 +41,10 @@ struct ClapEdition {
   void (*saveChunk)(Instrument& instrument, std::vector<uint8_t>& bytes);
   /// Loads such a chunk; false (nothing changed) for anything else.
   bool (*loadChunk)(Instrument& instrument, const void* data, int32_t byteSize);
+
+  /// The instrument's editor, made with `model` (null: no gui).
+  GuiEditor* (*makeEditor)(GuiEditorModel& model);
+  /// The caption the editor shows of parameter `index` (the VST 2.4
+  /// parameter name).
+  const char* (*parameterCaption)(int32_t index);
 };

@@ -9,6 +9,8 @@
 #include <new>
 #include <vector>
 
+#include "ClapGui.h"
+
 namespace {
 
 // The factory of a library: the record the host calls and the one edition
@@ -68,8 +70,11 @@ ClapPlugin::ClapPlugin(const ClapEdition& edition, const clap::Host* host)
     return of(p).activate(rate, minFrames, maxFrames);
   };
   plugin.deactivate = [](const clap::Plugin* p) { of(p).active = false; };
-  plugin.startProcessing = [](const clap::Plugin*) { return true; };
-  plugin.stopProcessing = [](const clap::Plugin*) {};
+  plugin.startProcessing = [](const clap::Plugin* p) {
+    of(p).processing.store(true, std::memory_order_relaxed);
+    return true;
+  };
+  plugin.stopProcessing = [](const clap::Plugin* p) { of(p).processing.store(false, std::memory_order_relaxed); };
   // Voices and the reverb's tail ring out: a drum hit is not held by a key.
   plugin.reset = [](const clap::Plugin*) {};
   plugin.process = [](const clap::Plugin* p, const clap::Process* process) -> int32_t {
@@ -79,13 +84,22 @@ ClapPlugin::ClapPlugin(const ClapEdition& edition, const clap::Host* host)
   plugin.onMainThread = [](const clap::Plugin* p) { of(p).onMainThread(); };
 }
 
-ClapPlugin::~ClapPlugin() = default;
+ClapPlugin::~ClapPlugin() {
+  // The editor's window goes before the instrument it shows.
+  gui.reset();
+}
 
 bool ClapPlugin::init() {
   if (host->getExtension) {
     hostParams = static_cast<const clap::HostParams*>(host->getExtension(host, clap::kExtParams));
     hostThreadCheck = static_cast<const clap::HostThreadCheck*>(host->getExtension(host, clap::kExtThreadCheck));
+    hostTimer = static_cast<const clap::HostTimerSupport*>(host->getExtension(host, clap::kExtTimerSupport));
+    hostFd = static_cast<const clap::HostPosixFdSupport*>(host->getExtension(host, clap::kExtPosixFdSupport));
   }
+  const size_t words = static_cast<size_t>(parameters.instrumentCount() + 31) / 32;
+  hostChanges.reset(new (std::nothrow) std::atomic<uint32_t>[words]);
+  if (!hostChanges) return false;
+  for (size_t w = 0; w < words; ++w) hostChanges[w].store(0, std::memory_order_relaxed);
   instrument.reset(edition.make(44100.0));
   return instrument && instrument->reserveFrames(kFallbackFrames);
 }
@@ -137,11 +151,55 @@ const void* ClapPlugin::extension(const char* id) {
       [](const clap::Plugin* p, clap::Id id, const char* text, double* value) {
         return value && of(p).textToValue(id, text, *value);
       },
-      [](const clap::Plugin* p, const clap::InputEvents* in, const clap::OutputEvents*) { of(p).flush(in); }};
+      [](const clap::Plugin* p, const clap::InputEvents* in, const clap::OutputEvents* out) {
+        of(p).flush(in);
+        of(p).edits.drain(out);
+      }};
   static const clap::PluginState state = {
       [](const clap::Plugin* p, const clap::OStream* stream) { return stream && of(p).saveState(*stream); },
       [](const clap::Plugin* p, const clap::IStream* stream) { return stream && of(p).loadState(*stream); }};
+  static const clap::PluginGui gui = {
+      [](const clap::Plugin*, const char* api, bool isFloating) { return ClapGui::apiSupported(api, isFloating); },
+      [](const clap::Plugin*, const char** api, bool* isFloating) {
+        if (!api || !isFloating) return false;
+        *api = ClapGui::api();
+        *isFloating = false;
+        return true;
+      },
+      [](const clap::Plugin* p, const char* api, bool isFloating) { return of(p).createGui(api, isFloating); },
+      [](const clap::Plugin* p) { of(p).gui.reset(); },
+      // Drawn in pixels, fixed: the host scales nothing of ours.
+      [](const clap::Plugin*, double scale) { return scale == 1.0; },
+      [](const clap::Plugin* p, uint32_t* width, uint32_t* height) {
+        const ClapGui* g = of(p).gui.get();
+        if (!g || !width || !height) return false;
+        *width = g->width();
+        *height = g->height();
+        return true;
+      },
+      [](const clap::Plugin*) { return false; }, [](const clap::Plugin*, clap::GuiResizeHints*) { return false; },
+      [](const clap::Plugin*, uint32_t*, uint32_t*) { return false; },
+      [](const clap::Plugin* p, uint32_t width, uint32_t height) {
+        const ClapGui* g = of(p).gui.get();
+        return g && width == g->width() && height == g->height();
+      },
+      [](const clap::Plugin* p, const clap::Window* window) {
+        return of(p).gui && window && of(p).gui->setParent(*window);
+      },
+      // Embedded only: no window of our own to keep above another.
+      [](const clap::Plugin*, const clap::Window*) { return false; }, [](const clap::Plugin*, const char*) {},
+      [](const clap::Plugin* p) { return of(p).gui && of(p).gui->show(); },
+      [](const clap::Plugin* p) { return of(p).gui && of(p).gui->hide(); }};
+  static const clap::PluginTimerSupport timer = {[](const clap::Plugin* p, clap::Id timerId) {
+    if (of(p).gui) of(p).gui->onTimer(timerId);
+  }};
+  static const clap::PluginPosixFdSupport fd = {[](const clap::Plugin* p, int fd, uint32_t) {
+    if (of(p).gui) of(p).gui->onFd(fd);
+  }};
   if (!id) return nullptr;
+  if (std::strcmp(id, clap::kExtGui) == 0) return &gui;
+  if (std::strcmp(id, clap::kExtTimerSupport) == 0) return &timer;
+  if (std::strcmp(id, clap::kExtPosixFdSupport) == 0) return &fd;
   if (std::strcmp(id, clap::kExtAudioPorts) == 0) return &audioPorts;
   if (std::strcmp(id, clap::kExtNotePorts) == 0) return &notePorts;
   if (std::strcmp(id, clap::kExtParams) == 0) return &params;
@@ -161,6 +219,7 @@ int32_t ClapPlugin::process(const clap::Process& process) {
     left = process.audioOutputs[0].data32[0];
     right = process.audioOutputs[0].data32[1];
   }
+  edits.drain(process.outEvents);
   uint32_t done = 0;
   const clap::InputEvents* in = process.inEvents;
   const uint32_t count = in && in->size && in->get ? in->size(in) : 0;
@@ -218,14 +277,23 @@ void ClapPlugin::applyValue(const clap::ParamValueEvent& event) {
     const int32_t program = parameters.programFromClap(event.value);
     if (program < 0 || program == edition.program(*instrument)) return;
     edition.setProgram(*instrument, program);
+    hostReloadPending.store(true, std::memory_order_relaxed);
     valuesChangedOnAudioThread();
     return;
   }
   float stored = 0.0f;
   if (index < 0 || !parameters.fromClap(index, event.value, stored)) return;
   // Bit for bit: -0 and 0 are different settings to store.
-  if (std::bit_cast<uint32_t>(stored) != std::bit_cast<uint32_t>(instrument->getParameter(index)))
-    instrument->setParameter(index, stored);
+  if (std::bit_cast<uint32_t>(stored) != std::bit_cast<uint32_t>(instrument->getParameter(index)) &&
+      instrument->setParameter(index, stored))
+    hostChangedValue(index);
+}
+
+void ClapPlugin::hostChangedValue(int32_t index) {
+  hostChanges[static_cast<size_t>(index) / 32].fetch_or(1u << (index % 32), std::memory_order_relaxed);
+  // An editor without the host's timer (Windows) shows it in the
+  // main-thread callback.
+  if (guiUntimed.load(std::memory_order_relaxed) && host->requestCallback) host->requestCallback(host);
 }
 
 void ClapPlugin::flush(const clap::InputEvents* in) {
@@ -312,6 +380,7 @@ bool ClapPlugin::loadState(const clap::IStream& stream) {
     return false;
   }
   if (!edition.loadChunk(*instrument, bytes.data(), static_cast<int32_t>(bytes.size()))) return false;
+  if (gui) gui->reloaded();
   rescanValues();
   return true;
 }
@@ -325,11 +394,19 @@ void ClapPlugin::valuesChangedOnAudioThread() {
 
 void ClapPlugin::onMainThread() {
   if (rescanPending.exchange(false, std::memory_order_relaxed)) rescanValues();
+  if (gui) gui->showHostChanges();
 }
 
 void ClapPlugin::rescanValues() {
   expectMainThread("params.rescan");
   if (hostParams && hostParams->rescan) hostParams->rescan(host, clap::kRescanValues | clap::kRescanText);
+}
+
+bool ClapPlugin::createGui(const char* api, bool isFloating) {
+  // One editor at a time per instance.
+  if (gui || !instrument || !ClapGui::apiSupported(api, isFloating)) return false;
+  gui = ClapGui::create(*this);
+  return gui != nullptr;
 }
 
 void ClapPlugin::expectMainThread([[maybe_unused]] const char* call) const {

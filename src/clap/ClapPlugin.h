@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ClapEditQueue.h"
 #include "ClapEdition.h"
 #include "ClapInterface.h"
 #include "ClapParameters.h"
@@ -32,6 +33,8 @@
 #else
 #define CLAP_THREAD_CHECKS 0
 #endif
+
+class ClapGui;
 
 class ClapPlugin {
  public:
@@ -51,6 +54,8 @@ class ClapPlugin {
   Instrument* getInstrument() { return instrument.get(); }
 
  private:
+  friend class ClapGui;
+
   static ClapPlugin& of(const clap::Plugin* plugin) { return *static_cast<ClapPlugin*>(plugin->pluginData); }
   static const void* extension(const char* id);
 
@@ -82,6 +87,12 @@ class ClapPlugin {
   /// main thread only, is about to be called from another thread.
   void expectMainThread(const char* call) const;
 
+  /// The host changed instrument parameter `index` (process or flush): the
+  /// editor shows it at its next tick.
+  void hostChangedValue(int32_t index);
+  /// gui extension calls.
+  bool createGui(const char* api, bool isFloating);
+
   const ClapEdition& edition;
   const clap::Host* const host;
   clap::Plugin plugin;
@@ -92,6 +103,20 @@ class ClapPlugin {
   const clap::HostParams* hostParams = nullptr;
   const clap::HostThreadCheck* hostThreadCheck = nullptr;
 
+  const clap::HostTimerSupport* hostTimer = nullptr;
+  const clap::HostPosixFdSupport* hostFd = nullptr;
+
   bool active = false;
+  std::atomic<bool> processing{false};
   std::atomic<bool> rescanPending{false};
+
+  // The editor while the host has one, its edits on their way to the host,
+  // and the host's changes on their way to it: one bit per instrument
+  // parameter, and a flag for a program change (every value).
+  std::unique_ptr<ClapGui> gui;
+  ClapEditQueue edits;
+  std::unique_ptr<std::atomic<uint32_t>[]> hostChanges;
+  std::atomic<bool> hostReloadPending{false};
+  // An editor is open that the host's timer does not tick.
+  std::atomic<bool> guiUntimed{false};
 };

@@ -6,6 +6,7 @@
 #include "ClapEntryExport.h"
 #include "ClapPlugin.h"
 #include "DrumDefaults.h"
+#include "DrumEditor.h"
 #include "DrumInstrument.h"
 #include "DrumSlots.h"
 #include "PluginIds.h"
@@ -55,6 +56,8 @@ const ClapEdition kEdition = {
     [](Instrument& instrument, const void* data, int32_t byteSize) {
       return trommexOf(instrument).loadChunk(data, byteSize);
     },
+    [](GuiEditorModel& model) -> GuiEditor* { return new (std::nothrow) DrumEditor(model); },
+    [](int32_t index) { return kShortNames[index % kSlotsPerVoice]; },
 };
 
 const clap::PluginEntry kEntry = {
