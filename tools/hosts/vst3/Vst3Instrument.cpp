@@ -346,6 +346,8 @@ void Vst3Instrument::runBlock(const std::vector<MidiMessage>& messages, size_t& 
   data.numOutputs = 1;
   data.outputs = &output;
   data.inputParameterChanges = &changes;
+  reported.clear();
+  data.outputParameterChanges = &reported;
   data.inputEvents = &events;
   processorPart->process(data);
 }
