@@ -251,7 +251,23 @@ void Vst3Plugin::applyChange(const Change& change) {
     instrument->setParameter(static_cast<int32_t>(change.id), change.value);
   } else if (change.id == kProgramParameterId && hasPrograms()) {
     const int32_t program = programFromValue(change.value);
-    if (program != data.program(*instrument)) data.setProgram(*instrument, program);
+    if (program != data.program(*instrument)) {
+      data.setProgram(*instrument, program);
+      programChanged();
+    }
+  }
+}
+
+void Vst3Plugin::reportValues(IParameterChanges* out) {
+  // A program brings every value anew. Hosts that keep their own copy of
+  // the values (Ardour 7) take output changes into it; without them such a
+  // host would later hand the old program's values back as edits.
+  if (!out || !valuesToReport.exchange(false, std::memory_order_relaxed)) return;
+  for (int32_t i = 0; i < parameterCount(); ++i) {
+    int32 index = 0;
+    IParamValueQueue* queue = out->addParameterData(static_cast<ParamID>(i), index);
+    int32 point = 0;
+    if (queue) queue->addPoint(0, instrument->getParameter(i), point);
   }
 }
 
@@ -298,6 +314,7 @@ tresult VST3_API Vst3Plugin::process(ProcessData& block) {
   if (frames == 0 || !left || !right || block.symbolicSampleSize != kSample32) {
     // Nothing to render: the changes still take effect.
     for (int32_t i = 0; i < count; ++i) applyChange(changes[static_cast<size_t>(i)]);
+    reportValues(block.outputParameterChanges);
     return kResultOk;
   }
   int32_t next = 0;
@@ -309,6 +326,7 @@ tresult VST3_API Vst3Plugin::process(ProcessData& block) {
     renderPiece(left + at, right + at, end - at);
     at = end;
   }
+  reportValues(block.outputParameterChanges);
   return kResultOk;
 }
 
@@ -459,11 +477,13 @@ tresult VST3_API Vst3Plugin::Controller::setParamNormalized(ParamID id, ParamVal
   // program and takes it again in restartComponent (which then never
   // returns), and it sets the last program again on copies of an instance
   // it has just restored, where edits reported back would overwrite the
-  // restored values.
+  // restored values. The new values reach such a host as output changes of
+  // the next processed block instead.
   if (id == kProgramParameterId && owner.hasPrograms()) {
     const int32_t program = owner.programFromValue(value);
     if (program != owner.data.program(*owner.instrument)) {
       owner.data.setProgram(*owner.instrument, program);
+      owner.programChanged();
       owner.reloadViews();
     }
     return kResultOk;

@@ -165,6 +165,12 @@ class Vst3Plugin final : public vst3::IComponent, public vst3::IAudioProcessor {
   /// Every view shows the instrument's values anew.
   void reloadViews();
 
+  /// After a program change: the next processed block reports every
+  /// parameter's value as an output change, so that a host keeping its own
+  /// copy of the values learns the program's (see process()).
+  void programChanged() { valuesToReport.store(true, std::memory_order_relaxed); }
+  void reportValues(vst3::IParameterChanges* changes);
+
   bool hasPrograms() const { return !data.programs.empty(); }
   int32_t parameterCount() const { return static_cast<int32_t>(data.parameters.size()); }
   int32_t programFromValue(double value) const;
@@ -173,6 +179,7 @@ class Vst3Plugin final : public vst3::IComponent, public vst3::IAudioProcessor {
   const Vst3PluginData& data;
   Controller controller{*this};
   std::atomic<uint32_t> references{1};
+  std::atomic<bool> valuesToReport{false};
   std::unique_ptr<Instrument> instrument;
   std::unique_ptr<Change[]> changes;
   std::atomic<vst3::IComponentHandler*> handler{nullptr};

@@ -262,7 +262,17 @@ local function change()
   solo_track(changed, default)
   local insert = instrument_of(changed)
   if spec.program then
+    if spec.plugin_type == "VST3" then
+      -- Ardour hands a VST3 plug-in the values it restored with the session
+      -- in the track's next processed block; the program comes after them.
+      ARDOUR.LuaAPI.usleep(200000)
+    end
     select_program(insert, spec.program)
+    if spec.plugin_type == "VST3" then
+      -- Ardour queues the program change for the next processed block, where
+      -- it would also meet the edits below: they follow it in time.
+      ARDOUR.LuaAPI.usleep(200000)
+    end
   end
   if spec.preset_label then
     select_preset(insert, spec.preset_label)

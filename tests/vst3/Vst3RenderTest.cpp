@@ -258,6 +258,31 @@ TEST(Brakkum2ProgramList, FourProgramsByNameAndAProgramChangeParameter) {
               static_cast<double>(vst->getParameter(k)))
         << k;
   EXPECT_EQ(vst3->controller()->getParamNormalized(Vst3ProgramParameterId), 2.0 / 3.0);
+
+  // The next processed block reports every value of the program as an
+  // output change (hosts that keep their own copy of the values, as Ardour
+  // does, learn them there); the block after it reports nothing.
+  std::vector<float> scratch(512);
+  vst3->render({}, scratch.data(), scratch.data(), 64);
+  auto& reported = vst3->outputChanges();
+  ASSERT_EQ(reported.getParameterCount(), 84);
+  for (int32_t q = 0; q < 84; ++q) {
+    vst3::IParamValueQueue* queue = reported.getParameterData(q);
+    const auto k = static_cast<int32_t>(queue->getParameterId());
+    ASSERT_LT(k, 84);
+    vst3::int32 offset = -1;
+    vst3::ParamValue value = -1.0;
+    ASSERT_EQ(queue->getPointCount(), 1) << k;
+    ASSERT_EQ(queue->getPoint(0, offset, value), vst3::kResultOk);
+    EXPECT_EQ(offset, 0) << k;
+    EXPECT_EQ(value, static_cast<double>(vst->getParameter(k))) << k;
+  }
+  vst3->render({}, scratch.data(), scratch.data(), 64);
+  EXPECT_EQ(vst3->outputChanges().getParameterCount(), 0);
+  // Each further program change is reported again.
+  ASSERT_TRUE(vst3->setProgram(1, error));
+  vst3->render({}, scratch.data(), scratch.data(), 64);
+  EXPECT_EQ(vst3->outputChanges().getParameterCount(), 84);
 }
 
 TEST(Brakkum2ProgramList, ProgramAndValuesSurviveSaveAndRestoreIntoAFreshInstance) {

@@ -9,10 +9,13 @@ daw_test.py tests the VST 2.4 builds, and holds it to the VST 2.4 build:
      pattern; the "Default" track's export must equal drumrender's render of
      the same notes through the VST 2.4 build, bit for bit (daw_test.py holds
      that render to the VST 2.4 build's own export in the same Ardour).
-  3. "change": Ardour loads the session, changes parameters on "Changed"
-     (Brakkum2's filter switch among them), saves and exports: equal to the
-     VST 2.4 build rendered with the same values. Brakkum2's four programs
-     must be listed by name.
+  3. "change": Ardour loads the session, chooses Brakkum2's program "Goa"
+     from its program list (Ardour sets the program-change parameter, which
+     it keeps out of its own parameter list), changes parameters on
+     "Changed" (Brakkum2's filter switch among them), saves and exports:
+     equal to the VST 2.4 build rendered with the same program and values.
+     Brakkum2's four programs must be listed by name, and the saved state
+     must hold the VST 2.4 build's chunk and the program.
   4. "restore": a fresh Ardour process loads the saved session and exports
      "Changed" again: equal to the export from before the save; and once
      more from a copy of the project file without Ardour's own record of the
@@ -20,8 +23,10 @@ daw_test.py tests the VST 2.4 builds, and holds it to the VST 2.4 build:
      chunk) can bring the values back.
 """
 
+import base64
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import time
@@ -58,11 +63,6 @@ PARAM_NAMES = {
 class Vst3DawTest(daw_test.DawTest):
     def __init__(self, args):
         super().__init__(args)
-        # No program is chosen through Ardour: Ardour 7.3 sets a VST3
-        # program under a lock it takes again in restartComponent, and then
-        # pushes its old values back; the program list itself is checked.
-        self.expect = dict(self.expect)
-        self.expect["program"] = None
         self.bundle = os.path.abspath(args.bundle).rstrip("/")
         check(os.path.basename(self.bundle) == self.kind + ".vst3",
               f"{self.bundle} is not the VST3 bundle of {self.kind}")
@@ -150,6 +150,36 @@ class Vst3DawTest(daw_test.DawTest):
         check(removed >= self.expect["params"], f"removed {removed} parameter values from the project file")
         tree.write(path, encoding="UTF-8", xml_declaration=True)
 
+    def check_states(self, expected):
+        """The plug-in's state Ardour stored for each track: the component
+        part is the VST 2.4 build's chunk, byte for byte, the controller part
+        the program (Brakkum2 only)."""
+        root = ElementTree.parse(os.path.join(self.session_dir, SESSION + ".ardour")).getroot()
+        states = {}
+        for route in root.iter("Route"):
+            for processor in route.iter("Processor"):
+                node = processor.find("vst3/chunk") if processor.get("type") == "vst3" else None
+                if node is not None:
+                    states[route.get("name")] = base64.b64decode(node.text)
+        check(set(states) == set(expected), f"plug-in states found on tracks {sorted(states)}")
+        for track, (chunk, program) in expected.items():
+            state = states[track]
+            # 'VST3', version, class ID (32 characters), offset of the list.
+            check(state[:4] == b"VST3" and len(state) >= 48, f"track {track}: no VST3 state")
+            at = struct.unpack_from("<q", state, 40)[0]
+            check(state[at:at + 4] == b"List", f"track {track}: state without its list of parts")
+            count = struct.unpack_from("<i", state, at + 4)[0]
+            parts = {}
+            for i in range(count):
+                entry = at + 8 + 20 * i
+                offset, size = struct.unpack_from("<qq", state, entry + 4)
+                parts[state[entry:entry + 4]] = state[offset:offset + size]
+            check(parts.get(b"Comp") == chunk, f"track {track}: the stored component state is not the VST 2.4 "
+                                               f"build's chunk ({len(parts.get(b'Comp', b''))} against {len(chunk)} bytes)")
+            if program is not None:
+                check(parts.get(b"Cont") == struct.pack("<i", program),
+                      f"track {track}: stored controller state {parts.get(b'Cont')}, expected program {program}")
+
     def run(self):
         self.prepare()
         self.scan()
@@ -158,8 +188,8 @@ class Vst3DawTest(daw_test.DawTest):
             settings += ["--program", str(self.expect["program"])]
         for index, value in self.expect["changes"]:
             settings += ["--set", f"{index}={value!r}"]
-        default_wav, _ = self.render_reference("default", [])
-        changed_wav, _ = self.render_reference("changed", settings)
+        default_wav, default_chunk = self.render_reference("default", [])
+        changed_wav, changed_chunk = self.render_reference("changed", settings)
         exports = {name: os.path.join(self.export_dir, name + ".wav")
                    for name in ("default", "changed", "restored", "restored-state")}
 
@@ -170,7 +200,13 @@ class Vst3DawTest(daw_test.DawTest):
         compare_audio("changed parameters", exports["changed"], changed_wav)
         check(float_samples(exports["changed"]) != float_samples(exports["default"]),
               "the changes made no difference to the sound")
-        self.log("export after changes made through Ardour = the VST 2.4 build with the same values")
+        program = self.expect["program"]
+        self.log("export after changes made through Ardour = the VST 2.4 build with the same "
+                 + (f"program ({program}) and values" if program is not None else "values"))
+        self.check_states({"Default": (default_chunk, 0 if program is not None else None),
+                           "Changed": (changed_chunk, program)})
+        self.log("project file holds the VST 2.4 build's chunks byte for byte"
+                 + (f" and the program ({program})" if program is not None else ""))
 
         findings = self.run_ardour("restore", "restored", source="session-saved")
         self.check_parameters(findings, "param_loaded")

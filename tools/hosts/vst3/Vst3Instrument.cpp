@@ -1,6 +1,10 @@
 #include "Vst3Instrument.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +39,48 @@ std::string classIdFromBytes(const char* cid) {
   return text;
 }
 
+// The module's binary: a shared object on Linux, a DLL on Windows (whose
+// start and end calls are InitDll and ExitDll there).
+#ifdef _WIN32
+void* openModule(const std::string& path, std::string& error) {
+  HMODULE module = LoadLibraryA(path.c_str());
+  if (!module) error = path + ": LoadLibrary failed, error " + std::to_string(GetLastError());
+  return reinterpret_cast<void*>(module);
+}
+void* moduleSymbol(void* module, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
+}
+void closeModule(void* module) {
+  FreeLibrary(static_cast<HMODULE>(module));
+}
+bool startModule(void* module) {
+  auto init = reinterpret_cast<bool (*)()>(moduleSymbol(module, "InitDll"));
+  return !init || init();
+}
+void endModule(void* module) {
+  if (auto exit = reinterpret_cast<bool (*)()>(moduleSymbol(module, "ExitDll"))) exit();
+}
+#else
+void* openModule(const std::string& path, std::string& error) {
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!module) error = path + ": " + dlerror();
+  return module;
+}
+void* moduleSymbol(void* module, const char* name) {
+  return dlsym(module, name);
+}
+void closeModule(void* module) {
+  dlclose(module);
+}
+bool startModule(void* module) {
+  auto entry = reinterpret_cast<bool (*)(void*)>(moduleSymbol(module, "ModuleEntry"));
+  return !entry || entry(module);
+}
+void endModule(void* module) {
+  if (auto exit = reinterpret_cast<bool (*)()>(moduleSymbol(module, "ModuleExit"))) exit();
+}
+#endif
+
 }  // namespace
 
 Vst3Instrument::~Vst3Instrument() {
@@ -42,7 +88,11 @@ Vst3Instrument::~Vst3Instrument() {
 }
 
 const char* Vst3Instrument::architecture() {
-#if defined(__x86_64__)
+#if defined(_WIN32) && defined(__x86_64__)
+  return "x86_64-win";
+#elif defined(_WIN32)
+  return "x86-win";
+#elif defined(__x86_64__)
   return "x86_64-linux";
 #elif defined(__i386__)
   return "i386-linux";
@@ -61,26 +111,26 @@ std::string Vst3Instrument::binaryOf(const std::string& bundle) {
   std::filesystem::path folder(bundle);
   if (!folder.has_filename()) folder = folder.parent_path();
   const std::string name = folder.stem().string();
+#ifdef _WIN32
+  return (folder / "Contents" / architecture() / (name + ".vst3")).string();
+#else
   return (folder / "Contents" / architecture() / (name + ".so")).string();
+#endif
 }
 
 bool Vst3Instrument::load(const std::string& path, double sampleRate, int32_t maxBlockFrames, std::string& error) {
   unload();
   std::error_code ec;
   const std::string binary = std::filesystem::is_directory(path, ec) ? binaryOf(path) : path;
-  library = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!library) {
-    error = binary + ": " + dlerror();
-    return false;
-  }
-  using ModuleEntry = bool (*)(void*);
+  library = openModule(binary, error);
+  if (!library) return false;
   using GetFactory = IPluginFactory* (*)();
-  if (auto entry = reinterpret_cast<ModuleEntry>(dlsym(library, "ModuleEntry")); entry && !entry(library)) {
-    error = binary + ": ModuleEntry refused to start the module";
+  if (!startModule(library)) {
+    error = binary + ": the module refused to start";
     unload();
     return false;
   }
-  auto getFactory = reinterpret_cast<GetFactory>(dlsym(library, "GetPluginFactory"));
+  auto getFactory = reinterpret_cast<GetFactory>(moduleSymbol(library, "GetPluginFactory"));
   if (!getFactory || !(factory = getFactory())) {
     error = binary + ": no GetPluginFactory or no factory";
     unload();
@@ -188,9 +238,8 @@ void Vst3Instrument::unload() {
   separateController = false;
   factory = nullptr;
   if (library) {
-    using ModuleExit = bool (*)();
-    if (auto exit = reinterpret_cast<ModuleExit>(dlsym(library, "ModuleExit"))) exit();
-    dlclose(library);
+    endModule(library);
+    closeModule(library);
     library = nullptr;
   }
   parameters.clear();
@@ -354,6 +403,8 @@ void Vst3Instrument::runBlock(const std::vector<MidiMessage>& messages, size_t& 
   data.numOutputs = 1;
   data.outputs = &output;
   data.inputParameterChanges = &changes;
+  reported.clear();
+  data.outputParameterChanges = &reported;
   data.inputEvents = &events;
   processorPart->process(data);
 }

@@ -67,6 +67,8 @@ class Vst3Instrument final : public InstrumentHost {
   vst3::IAudioProcessor* processor() const { return processorPart; }
   vst3::IEditController* controller() const { return controllerPart; }
   vst3host::ComponentHandler& handler() { return componentHandler; }
+  /// The output parameter changes the plug-in reported in the last processed block.
+  vst3host::ParameterChanges& outputChanges() { return reported; }
   /// The controller's description of parameter `index` (program change excluded).
   const vst3::ParameterInfo& info(int32_t index) const { return parameters[static_cast<size_t>(index)]; }
   const vst3::ParameterInfo* programParameter() const { return hasProgramParameter ? &programInfo : nullptr; }
@@ -103,4 +105,5 @@ class Vst3Instrument final : public InstrumentHost {
   vst3host::ComponentHandler componentHandler;
   vst3host::EventList events;
   vst3host::ParameterChanges changes;
+  vst3host::ParameterChanges reported;
 };
