@@ -2,9 +2,8 @@
 # Checks what a cross-built Linux plug-in folder holds: every plug-in
 # library (VST 2.4, LV2, CLAP, the VST3 bundles' binaries) and tool is an ELF
 # file of the target's machine; the
-# plug-ins and the LV2 DSP binaries need nothing beyond the C library and
-# libm, their editors (the VST 2.4 libraries, the LV2 UI binaries) libX11
-# too; each tool needs no library its native x86-64 build does not (which
+# LV2 DSP binaries need nothing beyond the C library and libm, the libraries
+# with an editor (VST 2.4, CLAP, VST3, the LV2 UI binaries) libX11 too; each tool needs no library its native x86-64 build does not (which
 # needs the PE loader's Unicorn besides).
 # Prints the newest glibc symbol version each file asks for.
 # Usage: check-elf.sh DIST NATIVE_DIST MACHINE LOADER
@@ -35,6 +34,7 @@ newest() {
   "$readelf" -V "$1" | grep -o 'GLIBC_[0-9.]*' | sort -t. -k1,1 -k2,2n -V | tail -1
 }
 
+# check FILE ALLOWED [library]
 check() {
   local file=$1 allowed=$2
   if [ ! -f "$file" ]; then
@@ -44,7 +44,8 @@ check() {
   local description
   description=$(file -b "$file")
   [[ $description == "ELF 64-bit LSB"*", $machine,"* ]] || fail "$file: $description"
-  if [ -n "$loader" ] && [[ $file != *.so ]]; then
+  # Only the tools are programs; the plug-ins are libraries with no loader.
+  if [ -n "$loader" ] && [ "${3:-}" != library ]; then
     "$readelf" -l "$file" | grep -q "interpreter: /lib/$loader" || fail "$file: not for $loader"
   fi
   local needed extra=""
@@ -57,11 +58,11 @@ check() {
 }
 
 for plugin in Trommex TrommexFixed Brakkum2; do
-  check "$dist/$plugin.so" "libc.so.6 libm.so.6 libX11.so.6"
-  check "$dist/lv2/$plugin.lv2/$plugin.so" "libc.so.6 libm.so.6"
-  check "$dist/lv2/$plugin.lv2/${plugin}_ui.so" "libc.so.6 libm.so.6 libX11.so.6"
-  check "$dist/clap/$plugin.clap" "libc.so.6 libm.so.6"
-  check "$dist/vst3/$plugin.vst3/Contents/$arch-linux/$plugin.so" "libc.so.6 libm.so.6 libX11.so.6"
+  check "$dist/$plugin.so" "libc.so.6 libm.so.6 libX11.so.6" library
+  check "$dist/lv2/$plugin.lv2/$plugin.so" "libc.so.6 libm.so.6" library
+  check "$dist/lv2/$plugin.lv2/${plugin}_ui.so" "libc.so.6 libm.so.6 libX11.so.6" library
+  check "$dist/clap/$plugin.clap" "libc.so.6 libm.so.6 libX11.so.6" library
+  check "$dist/vst3/$plugin.vst3/Contents/$arch-linux/$plugin.so" "libc.so.6 libm.so.6 libX11.so.6" library
 done
 for tool in vstinfo drumrender; do
   if [ -f "$native/$tool" ]; then
