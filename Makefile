@@ -32,9 +32,10 @@ FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=a
 CMAKE_CHECKING = -DCMAKE_BUILD_TYPE=RelWithDebInfo -Wno-dev -DDRUMS_DIST_ROOT=$(ROOT)/$(DIST) \
   -DDRUMS_I686_DIST=$(ROOT)/$(DIST)/linux-x86
 # Left out of the AddressSanitizer run: valgrind (a second memory checker in
-# the same process), the DAW (Ardour cannot load sanitized plug-ins) and the
+# the same process), the DAW and Qtractor's scanner (neither can load sanitized
+# plug-ins: the runtime must come first in the host program) and the
 # cross-target comparison (its other half is the i686 build under qemu).
-ASAN_EXCLUDE = Valgrind|^daw\.|^cross\.
+ASAN_EXCLUDE = Valgrind|^daw\.|^cross\.|^clap\.qtractor\.
 FUZZ_TIME ?= 60
 
 .PHONY: all dist package test test-daw test-checking fuzz demo bench setup setup-build setup-test linux-x86_64 \

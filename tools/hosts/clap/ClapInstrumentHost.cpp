@@ -70,7 +70,7 @@ struct ByteStreams {
     return {this, [](const clap::IStream* s, void* buffer, uint64_t size) -> int64_t {
               auto& self = *static_cast<ByteStreams*>(s->ctx);
               const size_t n = std::min<size_t>({static_cast<size_t>(size), 100, self.bytes->size() - self.position});
-              std::memcpy(buffer, self.bytes->data() + self.position, n);
+              if (n > 0) std::memcpy(buffer, self.bytes->data() + self.position, n);
               self.position += n;
               return static_cast<int64_t>(n);
             }};
