@@ -17,7 +17,9 @@ Instrument* makeBrakkum2(double sampleRate) {
   }
 }
 
-Vst3PluginData describe() {
+}  // namespace
+
+Vst3PluginData describeVst3Plugin() {
   const Lv2PluginData lv2 = describePlugin("");
   Vst3PluginData plugin;
   plugin.name = lv2.name;
@@ -45,22 +47,4 @@ Vst3PluginData describe() {
   plugin.makeEditor = [](GuiEditorModel& model) -> GuiEditor* { return new Drum2Editor(model); };
   plugin.editorName = [](int /*index*/) { return brakkum2::kHostParameterName; };
   return plugin;
-}
-
-}  // namespace
-
-namespace {
-// Made on first use, released when the host ends the module; never at the
-// process's exit, when a host may still run an instance on its audio thread.
-const Vst3PluginData* described = nullptr;
-}  // namespace
-
-const Vst3PluginData& vst3PluginData() {
-  if (!described) described = new Vst3PluginData(describe());
-  return *described;
-}
-
-void releaseVst3PluginData() {
-  delete described;
-  described = nullptr;
 }

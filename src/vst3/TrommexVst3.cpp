@@ -18,7 +18,9 @@ Instrument* makeTrommex(double sampleRate) {
   }
 }
 
-Vst3PluginData describe() {
+}  // namespace
+
+Vst3PluginData describeVst3Plugin() {
   const Lv2PluginData lv2 = describePlugin("");
   Vst3PluginData plugin;
   plugin.name = lv2.name;
@@ -46,22 +48,4 @@ Vst3PluginData describe() {
   plugin.makeEditor = [](GuiEditorModel& model) -> GuiEditor* { return new DrumEditor(model); };
   plugin.editorName = [](int index) { return trommex::kShortNames[index % trommex::kSlotsPerVoice]; };
   return plugin;
-}
-
-}  // namespace
-
-namespace {
-// Made on first use, released when the host ends the module; never at the
-// process's exit, when a host may still run an instance on its audio thread.
-const Vst3PluginData* described = nullptr;
-}  // namespace
-
-const Vst3PluginData& vst3PluginData() {
-  if (!described) described = new Vst3PluginData(describe());
-  return *described;
-}
-
-void releaseVst3PluginData() {
-  delete described;
-  described = nullptr;
 }

@@ -40,8 +40,10 @@ struct Vst3PluginData {
   const char* (*editorName)(int index) = nullptr;
 };
 
-/// The plug-in this library is built for (TrommexVst3.cpp or
-/// Brakkum2Vst3.cpp), made on first use.
+/// The description of the plug-in this library is built for (TrommexVst3.cpp
+/// or Brakkum2Vst3.cpp).
+Vst3PluginData describeVst3Plugin();
+/// That description, made on first use (Vst3PluginData.cpp).
 const Vst3PluginData& vst3PluginData();
 /// Frees it when the host ends the module (no instance is left then).
 void releaseVst3PluginData();
