@@ -65,6 +65,7 @@ float* Drum2Instrument::currentValues() {
 bool Drum2Instrument::setParameter(int32_t index, float value) {
   // NaN or infinity is no setting anyone can mean: ignored altogether.
   if (index < 0 || index >= kNumParams || !std::isfinite(value)) return false;
+  value = ValueChecks::clampToRange(value);
   float& stored = currentValues()[index];
   if (loadRelaxed(stored) == value) return false;
   storeRelaxed(stored, value);
@@ -75,6 +76,11 @@ bool Drum2Instrument::setParameter(int32_t index, float value) {
 float Drum2Instrument::getParameter(int32_t index) const {
   if (index < 0 || index >= kNumParams) return 0.0f;
   return loadRelaxed(bank->values(loadRelaxed(program))[index]);
+}
+
+int Drum2Instrument::choiceInUse(int32_t index) const {
+  if (index < 0 || index >= kNumParams || index % kSlotsPerVoice != kFilterMode) return 0;
+  return engine->voice(index / kSlotsPerVoice).getFilterTap();
 }
 
 void Drum2Instrument::noteOn(int note, int velocity, int32_t frame) {
@@ -101,6 +107,25 @@ void Drum2Instrument::setProgram(int32_t index) {
   storeRelaxed(program, index);
   engine->attachParameters(bank->values(index));
   engine->selectFilters();
+}
+
+void Drum2Instrument::copyBank(uint8_t* bytes) {
+  for (int32_t p = 0; p < kNumPrograms; ++p) {
+    uint8_t* record = bytes + sizeof(ProgramRecord) * static_cast<size_t>(p);
+    std::memcpy(record, bank->record(p).name, kProgramNameSize);
+    for (int32_t k = 0; k < kNumParams; ++k) {
+      const float value = loadRelaxed(bank->values(p)[k]);
+      std::memcpy(record + offsetof(ProgramRecord, values) + 4 * static_cast<size_t>(k), &value, 4);
+    }
+  }
+}
+
+void Drum2Instrument::programName(int32_t index, char name[25]) {
+  name[0] = '\0';
+  if (index < 0 || index >= kNumPrograms) return;
+  // A 24-character name has no terminator inside its field.
+  std::memcpy(name, bank->record(index).name, kProgramNameSize);
+  name[kProgramNameSize] = '\0';
 }
 
 bool Drum2Instrument::loadChunk(const void* data, int32_t byteSize, bool isPreset) {

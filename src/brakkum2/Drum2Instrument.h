@@ -33,11 +33,13 @@ class Drum2Instrument : public Instrument {
   int32_t reservedFrames() const override;
   /// The send buffers' length.
   int32_t allocationFreeFrames() const override { return reservedFrames(); }
-  /// Stores into the current program; a value equal to the stored one
+  /// Stores into the current program, held within 0 to 1
+  /// (ValueChecks::clampToRange); a value equal to the stored one
   /// changes nothing (false). A filter-mode slot re-selects its voice's
   /// filter output.
   bool setParameter(int32_t index, float value) override;
   float getParameter(int32_t index) const override;
+  int choiceInUse(int32_t index) const override;
   /// MIDI notes 36, 38, 40, 41, 43 and 45 play voices 1 to 6; velocity
   /// scales by 1/127.
   void noteOn(int note, int velocity, int32_t frame) override;
@@ -55,9 +57,17 @@ class Drum2Instrument : public Instrument {
   /// program's values (kPresetBytes).
   static constexpr int32_t kPresetBytes = 4 * brakkum2::kNumParams;
   static constexpr int32_t kBankBytes = brakkum2::kNumPrograms * static_cast<int32_t>(sizeof(ProgramRecord));
+  /// A copy of the bank chunk (kBankBytes bytes: names and values), read
+  /// value by value, so the audio thread may go on changing values
+  /// meanwhile.
+  void copyBank(uint8_t* bytes);
+  /// Program `program`'s name as the bank holds it, terminated (at most 24
+  /// characters); an empty name for a program out of range.
+  void programName(int32_t program, char name[25]);
   /// A kBankBytes chunk always loads as a whole bank; a kPresetBytes one
-  /// marked as a preset loads into the current program. Anything else, or a
-  /// NaN or infinite value in it, is refused (false) and changes nothing.
+  /// marked as a preset loads into the current program; values are held
+  /// within 0 to 1. Anything else, or a NaN or infinite value in it, is
+  /// refused (false) and changes nothing.
   bool loadChunk(const void* data, int32_t byteSize, bool isPreset);
 
   ProgramBank& getBank() { return *bank; }

@@ -23,7 +23,7 @@ inline constexpr ParameterSlot kSlots[kSlotsPerVoice] = {
     {"tone_volume", "Tone Volume", true, nullptr, 0},
     {"noise_decay", "Noise Decay", true, nullptr, 0},
     {"noise_volume", "Noise Volume", true, nullptr, 0},
-    {"filter", "Lo / Hi Pass", false, kFilterModeChoices, 2},
+    {"filter", "Lo / Hi Pass", false, kFilterModeChoices, 2, 1.0f, 0.0f},
     {"cut", "Cut", true, nullptr, 0},
     {"res", "Res", true, nullptr, 0},
     {"crush", "Crush", true, nullptr, 0},

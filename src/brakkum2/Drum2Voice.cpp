@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Drum2Slots.h"
 #include "RelaxedAccess.h"
 
 using namespace brakkum2;
@@ -25,7 +26,7 @@ float Drum2Voice::param(int slot) const {
 
 void Drum2Voice::selectFilter() {
   // trunc(v): (-1, 1) is low-pass, [1, 2) high-pass.
-  chooseFilter(param(kFilterMode), kHighPass + 1);
+  chooseFilter(kSlots[kFilterMode], param(kFilterMode));
 }
 
 void Drum2Voice::trigger(int32_t delay, float velocity) {

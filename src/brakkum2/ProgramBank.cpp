@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "RelaxedAccess.h"
+#include "ValueChecks.h"
 
 using namespace brakkum2;
 
@@ -21,7 +22,7 @@ void ProgramBank::loadValues(int32_t program, const void* data) {
   for (int32_t k = 0; k < paramCount; ++k) {
     float value;
     std::memcpy(&value, bytes + sizeof(float) * static_cast<size_t>(k), sizeof(value));
-    storeRelaxed(target[k], value);
+    storeRelaxed(target[k], ValueChecks::clampToRange(value));
   }
 }
 

@@ -25,7 +25,8 @@ class ProgramBank {
   float* values(int32_t program) { return record(program).values; }
 
   /// Copies a whole bank (byteSize() bytes, names included) from data, which
-  /// may be this bank's own block.
+  /// may be this bank's own block. Values are held within 0 to 1
+  /// (ValueChecks::clampToRange).
   void loadBank(const void* data);
   /// Copies paramCount values from data into one program; its name stays.
   void loadValues(int32_t program, const void* data);

@@ -10,7 +10,6 @@
 #include "Drum2Slots.h"
 #include "FactoryPrograms.h"
 #include "PluginIds.h"
-#include "RelaxedAccess.h"
 
 using namespace brakkum2;
 
@@ -42,23 +41,11 @@ const ClapEdition kEdition = {
     kNumPrograms,
     [](Instrument& instrument) { return brakkum2Of(instrument).getProgram(); },
     [](Instrument& instrument, int32_t program) { brakkum2Of(instrument).setProgram(program); },
-    [](Instrument& instrument, int32_t program, char name[25]) {
-      // A 24-character name has no terminator inside its field.
-      std::memcpy(name, brakkum2Of(instrument).getBank().record(program).name, kProgramNameSize);
-      name[kProgramNameSize] = '\0';
-    },
+    [](Instrument& instrument, int32_t program, char name[25]) { brakkum2Of(instrument).programName(program, name); },
     // The bank chunk: the four program records, names and values.
     [](Instrument& instrument, std::vector<uint8_t>& bytes) {
-      ProgramBank& bank = brakkum2Of(instrument).getBank();
       bytes.resize(Drum2Instrument::kBankBytes);
-      for (int32_t p = 0; p < kNumPrograms; ++p) {
-        uint8_t* record = bytes.data() + sizeof(ProgramRecord) * static_cast<size_t>(p);
-        std::memcpy(record, bank.record(p).name, kProgramNameSize);
-        for (int32_t k = 0; k < kNumParams; ++k) {
-          const float value = loadRelaxed(bank.values(p)[k]);
-          std::memcpy(record + offsetof(ProgramRecord, values) + 4 * static_cast<size_t>(k), &value, 4);
-        }
-      }
+      brakkum2Of(instrument).copyBank(bytes.data());
     },
     [](Instrument& instrument, const void* data, int32_t byteSize) {
       return byteSize == Drum2Instrument::kBankBytes && brakkum2Of(instrument).loadChunk(data, byteSize, false);

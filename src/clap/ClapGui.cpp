@@ -175,7 +175,7 @@ void ClapGui::performEdit(int index, float value, bool automate) {
     send(clap::kParamGestureBegin, index, 0.0);
     hostEditing = true;
   }
-  send(clap::kParamValue, index, plugin.parameters.toClap(index, value));
+  send(clap::kParamValue, index, plugin.parameters.toClap(index, value, plugin.instrument->choiceInUse(index)));
 }
 
 void ClapGui::endEdit(int index) {

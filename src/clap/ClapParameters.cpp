@@ -6,20 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "ParameterValues.h"
+
 namespace {
 
 void copyName(char* target, size_t capacity, const std::string& text) {
   std::snprintf(target, capacity, "%s", text.c_str());
-}
-
-// The number a value box shows: trunc(value x 100) in float, as the editor
-// computes it, held inside int's range.
-int shownNumber(float value) {
-  const float scaled = value * 100.0f;
-  if (!std::isfinite(scaled)) return 0;
-  if (scaled >= 2147483520.0f) return 2147483647;
-  if (scaled <= -2147483648.0f) return -2147483647 - 1;
-  return static_cast<int>(scaled);
 }
 
 }  // namespace
@@ -58,7 +50,7 @@ bool ClapParameters::info(uint32_t listIndex, clap::ParamInfo& info) const {
     info.minValue = 0.0;
     info.maxValue = 1.0;
   }
-  info.defaultValue = toClap(index, stored);
+  info.defaultValue = toClap(index, stored, 0);
   return true;
 }
 
@@ -68,49 +60,35 @@ int32_t ClapParameters::indexOf(clap::Id id) const {
   return kUnknown;
 }
 
-double ClapParameters::toClap(int32_t index, float stored) const {
+double ClapParameters::toClap(int32_t index, float stored, int inUse) const {
   const ParameterSlot& slot = slotOf(index);
   if (slot.choiceCount == 0) return stored;
-  // The choice the editor's selector shows: the last one within a
-  // thousandth; for a value no choice holds (a hand-made chunk), the nearest.
-  int match = -1;
-  int best = 0;
-  for (int c = 0; c < slot.choiceCount; ++c) {
-    const float distance = std::fabs(stored - slot.choices[c].value);
-    if (distance < 0.001f) match = c;
-    if (distance < std::fabs(stored - slot.choices[best].value)) best = c;
-  }
-  if (match >= 0) return match;
-  return best;
+  return ParameterValues::choiceOf(slot, stored, inUse);
 }
 
 bool ClapParameters::fromClap(int32_t index, double value, float& stored) const {
-  if (!std::isfinite(value)) return false;
+  if (std::isnan(value)) return false;
   const ParameterSlot& slot = slotOf(index);
   if (slot.choiceCount == 0) {
-    stored = static_cast<float>(value);
-    return std::isfinite(stored);
+    stored = static_cast<float>(ParameterValues::unit(value));
+    return true;
   }
   const long choice = std::lround(std::fmin(std::fmax(value, 0.0), slot.choiceCount - 1.0));
-  stored = slot.choices[choice].value;
+  stored = ParameterValues::choiceValue(slot, static_cast<int>(choice));
   return true;
 }
 
 int32_t ClapParameters::programFromClap(double value) const {
-  if (!std::isfinite(value)) return -1;
+  if (std::isnan(value)) return -1;
   return static_cast<int32_t>(std::lround(std::fmin(std::fmax(value, 0.0), edition.programCount - 1.0)));
 }
 
 bool ClapParameters::text(int32_t index, double value, char* buffer, uint32_t capacity) const {
   if (!buffer || capacity == 0 || index < 0 || index >= instrumentCount()) return false;
-  const ParameterSlot& slot = slotOf(index);
   float stored = 0.0f;
   if (!fromClap(index, value, stored)) return false;
-  if (slot.choiceCount > 0) {
-    std::snprintf(buffer, capacity, "%s", slot.choices[static_cast<int>(toClap(index, stored))].label);
-  } else {
-    std::snprintf(buffer, capacity, "%i", shownNumber(stored));
-  }
+  // A stored choice value always selects its choice.
+  ParameterValues::text(slotOf(index), stored, 0, buffer, capacity);
   return true;
 }
 
@@ -125,11 +103,5 @@ bool ClapParameters::parse(int32_t index, const char* text, double& value) const
       }
     return false;
   }
-  char* end = nullptr;
-  const double number = std::strtod(text, &end);
-  if (end == text || !std::isfinite(number)) return false;
-  while (*end == ' ') ++end;
-  if (*end != '\0') return false;
-  value = number / 100.0;
-  return true;
+  return ParameterValues::parseShown(text, value);
 }

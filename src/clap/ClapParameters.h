@@ -7,7 +7,8 @@
 // Values: a continuous slot's CLAP value is the stored value itself (0 to
 // 1); a choice slot (the filter outputs) is stepped, its CLAP value the
 // choice's number, stored as that choice's value; the program parameter is
-// stepped over the program numbers. Texts are those the editor shows:
+// stepped over the program numbers. Values beyond the range are held at its
+// ends, NaN refused. Texts are those the editor shows (ParameterValues):
 // trunc(value x 100) for a value, the choice's label, the program's name.
 #pragma once
 
@@ -35,10 +36,12 @@ class ClapParameters {
   /// The instrument's index of `id`, kProgram or kUnknown.
   int32_t indexOf(clap::Id id) const;
 
-  /// The CLAP value of instrument parameter `index` holding `stored`.
-  double toClap(int32_t index, float stored) const;
+  /// The CLAP value of instrument parameter `index` holding `stored`; for a
+  /// choice value that selects no choice, `inUse` (the choice the voice
+  /// plays, Instrument::choiceInUse).
+  double toClap(int32_t index, float stored, int inUse) const;
   /// The value to store for CLAP value `value` of instrument parameter
-  /// `index`; false for a value that is no setting (NaN, infinite).
+  /// `index`, held within the parameter's range; false for NaN.
   bool fromClap(int32_t index, double value, float& stored) const;
   /// The program number for CLAP value `value` of the program parameter.
   int32_t programFromClap(double value) const;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ClapGui.h"
+#include "ParameterValues.h"
 
 namespace {
 
@@ -33,10 +34,16 @@ bool isCore(const clap::EventHeader& header) {
   return header.spaceId == clap::kCoreEventSpace;
 }
 
-// CLAP velocity 0 to 1 as the MIDI velocity the instruments take.
-int midiVelocity(double velocity) {
-  if (!(velocity > 0.0)) return 1;
-  return static_cast<int>(std::clamp<long>(std::lround(velocity * 127.0), 1, 127));
+// Silence in every channel of every output port that has a buffer.
+void silenceOutputs(const clap::Process& process) {
+  if (!process.audioOutputs) return;
+  for (uint32_t p = 0; p < process.audioOutputsCount; ++p) {
+    const clap::AudioBuffer& port = process.audioOutputs[p];
+    for (uint32_t c = 0; c < port.channelCount; ++c) {
+      if (port.data32 && port.data32[c]) std::fill(port.data32[c], port.data32[c] + process.framesCount, 0.0f);
+      if (port.data64 && port.data64[c]) std::fill(port.data64[c], port.data64[c] + process.framesCount, 0.0);
+    }
+  }
 }
 
 }  // namespace
@@ -101,7 +108,15 @@ bool ClapPlugin::init() {
   if (!hostChanges) return false;
   for (size_t w = 0; w < words; ++w) hostChanges[w].store(0, std::memory_order_relaxed);
   instrument.reset(edition.make(44100.0));
-  return instrument && instrument->reserveFrames(kFallbackFrames);
+  if (!instrument || !instrument->reserveFrames(kFallbackFrames)) return false;
+  std::vector<uint8_t> chunk;
+  try {
+    edition.saveChunk(*instrument, chunk);
+    handoff = std::make_unique<LoadHandoff>(static_cast<int32_t>(chunk.size()), applyLoad, this);
+  } catch (...) {
+    return false;
+  }
+  return true;
 }
 
 bool ClapPlugin::activate(double sampleRate, uint32_t minFrames, uint32_t maxFrames) {
@@ -210,7 +225,17 @@ const void* ClapPlugin::extension(const char* id) {
 // ---------------------------------------------------------------- audio
 
 int32_t ClapPlugin::process(const clap::Process& process) {
-  if (!instrument || !active) return clap::kProcessError;
+  if (!instrument || !active) {
+    silenceOutputs(process);
+    return clap::kProcessError;
+  }
+  const LoadHandoff::Block guard(*handoff);
+  if (!guard.mayRender()) {
+    // A state is being loaded this very moment: silence, the instrument
+    // untouched.
+    silenceOutputs(process);
+    return clap::kProcessContinue;
+  }
   const uint32_t frames = process.framesCount;
   float* left = nullptr;
   float* right = nullptr;
@@ -219,6 +244,10 @@ int32_t ClapPlugin::process(const clap::Process& process) {
     left = process.audioOutputs[0].data32[0];
     right = process.audioOutputs[0].data32[1];
   }
+  // Buffers that cannot take a block get silence, not what they held, and
+  // the block answers an error; its values and notes are still taken.
+  const bool malformed = frames > 0 && (!left || !right);
+  if (malformed) silenceOutputs(process);
   edits.drain(process.outEvents);
   uint32_t done = 0;
   const clap::InputEvents* in = process.inEvents;
@@ -240,7 +269,7 @@ int32_t ClapPlugin::process(const clap::Process& process) {
   }
   if (done < frames && left && right) renderPiece(left + done, right + done, frames - done);
   if (process.audioOutputsCount >= 1 && process.audioOutputs) process.audioOutputs[0].constantMask = 0;
-  return clap::kProcessContinue;
+  return malformed ? clap::kProcessError : clap::kProcessContinue;
 }
 
 void ClapPlugin::renderPiece(float* left, float* right, uint32_t frames) {
@@ -262,8 +291,9 @@ void ClapPlugin::takeNote(const clap::EventHeader& event, uint32_t frame) {
   const auto at = static_cast<int32_t>(frame);
   if (event.type == clap::kNoteOn && event.size >= sizeof(clap::NoteEvent)) {
     const auto& note = as<clap::NoteEvent>(event);
-    if (note.key < 0 || note.key > 127) return;
-    instrument->noteOn(note.key, midiVelocity(note.velocity), at);
+    const int velocity = ParameterValues::midiVelocity(note.velocity);
+    if (note.key < 0 || note.key > 127 || velocity == 0) return;
+    instrument->noteOn(note.key, velocity, at);
   } else if (event.type == clap::kMidi && event.size >= sizeof(clap::MidiEvent)) {
     const auto& midi = as<clap::MidiEvent>(event);
     const int velocity = midi.data[2] & 0x7F;
@@ -311,8 +341,9 @@ void ClapPlugin::flush(const clap::InputEvents* in) {
 bool ClapPlugin::getValue(clap::Id id, double& value) {
   const int32_t index = parameters.indexOf(id);
   if (!instrument || index == ClapParameters::kUnknown) return false;
-  value = index == ClapParameters::kProgram ? edition.program(*instrument)
-                                            : parameters.toClap(index, instrument->getParameter(index));
+  value = index == ClapParameters::kProgram
+              ? edition.program(*instrument)
+              : parameters.toClap(index, instrument->getParameter(index), instrument->choiceInUse(index));
   return true;
 }
 
@@ -379,10 +410,16 @@ bool ClapPlugin::loadState(const clap::IStream& stream) {
   } catch (...) {
     return false;
   }
-  if (!edition.loadChunk(*instrument, bytes.data(), static_cast<int32_t>(bytes.size()))) return false;
+  // Made between two blocks while audio runs.
+  if (!handoff->loadChunk(bytes.data(), static_cast<int32_t>(bytes.size()))) return false;
   if (gui) gui->reloaded();
   rescanValues();
   return true;
+}
+
+bool ClapPlugin::applyLoad(void* self, const LoadHandoff::Load& load) {
+  auto& plugin = *static_cast<ClapPlugin*>(self);
+  return plugin.edition.loadChunk(*plugin.instrument, load.bytes, load.size);
 }
 
 // ---------------------------------------------------------------- host

@@ -3,8 +3,10 @@
 //
 // Audio: one stereo main output, no inputs. Notes: one note port taking
 // CLAP note-ons and MIDI note-ons (any channel), each starting its voices at
-// its frame; CLAP velocity v plays as MIDI velocity round(127 v), at least 1,
-// so MIDI 100 and CLAP 100/127 sound alike. Parameters (ClapParameters):
+// its frame; CLAP velocity v plays as MIDI velocity round(127 v), at least 1
+// (ParameterValues::midiVelocity: NaN and v <= 0 start nothing), so MIDI 100
+// and CLAP 100/127 sound alike. Output buffers that cannot take a block get
+// silence and the block answers an error. Parameters (ClapParameters):
 // a value event takes effect at its frame, the block rendered in two pieces
 // there; events at a block's start leave it whole, so a block renders as the
 // VST 2.4 build renders a process call. flush applies values while the host
@@ -26,6 +28,7 @@
 #include "ClapEdition.h"
 #include "ClapInterface.h"
 #include "ClapParameters.h"
+#include "LoadHandoff.h"
 
 // Checking builds: debug builds and the sanitizer builds.
 #if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -76,7 +79,10 @@ class ClapPlugin {
   bool textToValue(clap::Id id, const char* text, double& value);
 
   bool saveState(const clap::OStream& stream);
+  /// Exactly the chunk's bytes, loaded between two blocks (LoadHandoff);
+  /// anything else is refused and changes nothing.
   bool loadState(const clap::IStream& stream);
+  static bool applyLoad(void* self, const LoadHandoff::Load& load);
 
   /// The host's view of every value is out of date: a rescan now (main
   /// thread) or at the next main-thread callback (audio thread).
@@ -98,6 +104,7 @@ class ClapPlugin {
   clap::Plugin plugin;
   ClapParameters parameters;
   std::unique_ptr<Instrument> instrument;
+  std::unique_ptr<LoadHandoff> handoff;
 
   // The host's optional extensions (null when it has none).
   const clap::HostParams* hostParams = nullptr;

@@ -48,10 +48,7 @@ const ClapEdition kEdition = {
     // bytes 4k to 4k + 3.
     [](Instrument& instrument, std::vector<uint8_t>& bytes) {
       bytes.resize(DrumInstrument::kChunkBytes);
-      for (int32_t k = 0; k < kNumParams; ++k) {
-        const float value = instrument.getParameter(k);
-        std::memcpy(bytes.data() + 4 * k, &value, 4);
-      }
+      trommexOf(instrument).copyChunk(bytes.data());
     },
     [](Instrument& instrument, const void* data, int32_t byteSize) {
       return trommexOf(instrument).loadChunk(data, byteSize);

@@ -47,7 +47,7 @@ bool DrumInstrument::setParameter(int32_t index, float value) {
   // NaN or infinity is no setting anyone can mean, and once in the filters
   // it would never leave them.
   if (!std::isfinite(value) || index < 0 || index >= kNumParams) return false;
-  storeRelaxed(engine->params[index], value);
+  storeRelaxed(engine->params[index], ValueChecks::clampToRange(value));
   engine->parameterUpdated(index);
   return true;
 }
@@ -55,6 +55,11 @@ bool DrumInstrument::setParameter(int32_t index, float value) {
 float DrumInstrument::getParameter(int32_t index) const {
   if (index < 0 || index >= kNumParams) return 0.0f;
   return loadRelaxed(engine->params[index]);
+}
+
+int DrumInstrument::choiceInUse(int32_t index) const {
+  if (index < 0 || index >= kNumParams || index % kSlotsPerVoice != kFilter) return 0;
+  return engine->voice(index / kSlotsPerVoice).getFilterTap();
 }
 
 void DrumInstrument::noteOn(int note, int velocity, int32_t frame) {
@@ -68,6 +73,13 @@ void DrumInstrument::render(float* out0, float* out1, int32_t n) {
   engine->renderBlock(out0, out1, n);
 }
 
+void DrumInstrument::copyChunk(uint8_t* bytes) const {
+  for (int i = 0; i < kNumParams; ++i) {
+    const float value = loadRelaxed(engine->params[i]);
+    std::memcpy(bytes + 4 * static_cast<size_t>(i), &value, sizeof(value));
+  }
+}
+
 bool DrumInstrument::loadChunk(const void* data, int32_t byteSize) {
   if (!data || byteSize != kChunkBytes) return false;
   const auto* bytes = static_cast<const unsigned char*>(data);
@@ -75,7 +87,7 @@ bool DrumInstrument::loadChunk(const void* data, int32_t byteSize) {
   if (!ValueChecks::allFinite(bytes, kNumParams)) return false;
   float values[kNumParams];
   std::memcpy(values, bytes, sizeof(values));
-  for (int i = 0; i < kNumParams; ++i) storeRelaxed(engine->params[i], values[i]);
+  for (int i = 0; i < kNumParams; ++i) storeRelaxed(engine->params[i], ValueChecks::clampToRange(values[i]));
   engine->parameterUpdated(100);
   return true;
 }

@@ -32,9 +32,11 @@ class DrumInstrument : public Instrument {
   int32_t reservedFrames() const override;
   /// Any block: those past the room render voice by voice.
   int32_t allocationFreeFrames() const override { return INT32_MAX; }
-  /// A Filter slot re-selects its voice's filter output.
+  /// Stores the value held within 0 to 1 (ValueChecks::clampToRange). A
+  /// Filter slot re-selects its voice's filter output.
   bool setParameter(int32_t index, float value) override;
   float getParameter(int32_t index) const override;
+  int choiceInUse(int32_t index) const override;
   /// Velocity scales by 1/128; the note chooses voices by their Note value
   /// (per-note build) or the fixed table.
   void noteOn(int note, int velocity, int32_t frame) override;
@@ -44,8 +46,12 @@ class DrumInstrument : public Instrument {
   /// float at bytes 4k..4k+3.
   float* chunkData() { return engine->params; }
   static constexpr int32_t kChunkBytes = 4 * trommex::kNumParams;
-  /// Loads a chunk of exactly kChunkBytes bytes; any other size, or a NaN
-  /// or infinite value in it, is refused (false) and changes nothing.
+  /// A copy of the chunk (kChunkBytes bytes), read value by value, so the
+  /// audio thread may go on changing values meanwhile.
+  void copyChunk(uint8_t* bytes) const;
+  /// Loads a chunk of exactly kChunkBytes bytes, each value held within 0 to
+  /// 1; any other size, or a NaN or infinite value in it, is refused (false)
+  /// and changes nothing.
   bool loadChunk(const void* data, int32_t byteSize);
 
   DrumEngine& getEngine() { return *engine; }

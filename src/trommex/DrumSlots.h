@@ -25,7 +25,8 @@ inline constexpr ParameterSlot kSlots[kNote + 1] = {
     {"mod_rate", "Mod Rte", true, nullptr, 0},
     {"tone_release", "Tone Release", true, nullptr, 0},
     {"tone_vol", "Tone Vol", true, nullptr, 0},
-    {"filter", "Filter", false, kFilterChoices, 4},
+    // trunc(10 v + 0.1): 0 .. 0.39 select the four outputs.
+    {"filter", "Filter", false, kFilterChoices, 4, 10.0f, 0.1f},
     {"cut", "Cut", true, nullptr, 0},
     {"res", "Res", true, nullptr, 0},
     {"noise_release", "Noise Release", true, nullptr, 0},

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "DrumSlots.h"
 #include "RelaxedAccess.h"
 
 using namespace trommex;
@@ -14,8 +15,8 @@ float DrumVoice::param(int slot) const {
 }
 
 void DrumVoice::selectFilter() {
-  // k = trunc(10 v + 0.1).
-  chooseFilter(10.0f * param(kFilter) + 0.1f, kNotch + 1);
+  // k = trunc(10 v + 0.1): the rule every interface shows the choice by.
+  chooseFilter(kSlots[kFilter], param(kFilter));
 }
 
 void DrumVoice::trigger(int32_t delay, float velocity) {

@@ -1,8 +1,8 @@
 // What a drum instrument offers any plug-in interface, with no interface's
 // types in it: a sample rate, room reserved for blocks before audio runs,
-// one 32-bit float per parameter, MIDI note-ons placed at a frame of the
-// next block, and blocks rendered into two outputs. The VST 2.4 classes and
-// the LV2 layer are thin adapters around an Instrument.
+// one 32-bit float per parameter (0 to 1), MIDI note-ons placed at a frame
+// of the next block, and blocks rendered into two outputs. Each plug-in
+// format (VST 2.4, LV2, VST3, CLAP) is a thin adapter around an Instrument.
 //
 // Threads: render and noteOn run on the audio thread; setParameter may come
 // from any thread (each value is one relaxed 32-bit store); setSampleRate and
@@ -35,11 +35,17 @@ class Instrument {
   /// blocks in pieces only as a last resort.
   virtual int32_t allocationFreeFrames() const = 0;
 
-  /// Stores `value` for parameter `index` exactly as given. An index out of
-  /// range or a NaN or infinite value changes nothing: false.
+  /// Stores `value` for parameter `index`, held within 0 to 1 (values in
+  /// range exactly as given). An index out of range or a NaN or infinite
+  /// value changes nothing: false.
   virtual bool setParameter(int32_t index, float value) = 0;
   /// The stored value; 0 for an index out of range.
   virtual float getParameter(int32_t index) const = 0;
+
+  /// For a choice parameter (a voice's filter output): the choice its voice
+  /// plays now, which a stored value that selects no choice leaves as it
+  /// was (ParameterSlot::selectedChoice). 0 for any other index.
+  virtual int choiceInUse(int32_t index) const = 0;
 
   /// A MIDI note-on (note and velocity 0 to 127, velocity above 0) whose
   /// sound starts at `frame` of the next rendered block; a frame beyond that

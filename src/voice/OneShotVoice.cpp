@@ -2,11 +2,9 @@
 
 #include "RelaxedAccess.h"
 
-void OneShotVoice::chooseFilter(float scaled, int outputs) {
-  // The range test comes first so that NaN and huge values never reach the
-  // conversion.
-  if (scaled > -1.0f && scaled < static_cast<float>(outputs))
-    filterTap.store(static_cast<int>(scaled), std::memory_order_relaxed);
+void OneShotVoice::chooseFilter(const ParameterSlot& slot, float value) {
+  const int choice = slot.selectedChoice(value);
+  if (choice >= 0) filterTap.store(choice, std::memory_order_relaxed);
 }
 
 void OneShotVoice::start(int32_t delay, float velocity, float pitch) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "NoiseGenerator.h"
+#include "ParameterSlot.h"
 
 class OneShotVoice {
  public:
@@ -62,9 +63,10 @@ class OneShotVoice {
   OneShotVoice(const OneShotVoice&) = delete;
   OneShotVoice& operator=(const OneShotVoice&) = delete;
 
-  /// filterTap <- trunc(scaled) when scaled lies in (-1, outputs); NaN and
-  /// everything else keep the previous choice.
-  void chooseFilter(float scaled, int outputs);
+  /// filterTap <- the choice `slot` selects for `value`
+  /// (ParameterSlot::selectedChoice); a value that selects none keeps the
+  /// previous choice.
+  void chooseFilter(const ParameterSlot& slot, float value);
 
   // No filter state comes near this while the values are in range.
   static constexpr float kRunawayLevel = 18446744073709551616.0f;  // 2^64

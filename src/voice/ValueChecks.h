@@ -1,5 +1,6 @@
 // The checks both instruments make on what a host hands them before it
-// reaches an engine: sample rates and the values in a chunk.
+// reaches an engine: sample rates, parameter values and the values in a
+// chunk.
 #pragma once
 
 #include <cmath>
@@ -18,6 +19,18 @@ class ValueChecks {
   /// False for a rate the engines cannot render at: below kLowestRate, or
   /// NaN or infinite (zero and negative rates included).
   static bool isUsableRate(double rate) { return rate >= kLowestRate && std::isfinite(rate); }
+
+  /// Every parameter of both instruments ranges over 0 to 1: the editors'
+  /// controls, the factory programs and every documented setting lie there.
+  /// A finite value beyond it (a hand-made chunk, a careless host) is held
+  /// at the nearer end, so the sound stays what values in range can make
+  /// (a volume of 1e30 would otherwise play at about 1e30). Values in range,
+  /// -0 included, pass unchanged.
+  static float clampToRange(float value) {
+    if (value > 1.0f) return 1.0f;
+    if (value < 0.0f) return 0.0f;
+    return value;
+  }
 
   /// False when any of `count` 32-bit floats at `data` (any alignment) is
   /// NaN or infinite: a chunk holding such a value is damaged.

@@ -33,16 +33,23 @@ Vst3PluginData describeVst3Plugin() {
   for (const Lv2Preset& preset : lv2.presets) plugin.programs.push_back(preset.label);
   plugin.make = makeBrakkum2;
   // The whole bank, as the VST 2.4 build saves it.
-  plugin.chunk = [](Instrument& instrument, const void** data) {
-    *data = static_cast<Drum2Instrument&>(instrument).getBank().getRecords();
-    return Drum2Instrument::kBankBytes;
+  plugin.slots = brakkum2::kSlots;
+  plugin.slotsPerVoice = brakkum2::kSlotsPerVoice;
+  plugin.chunkSize = Drum2Instrument::kBankBytes;
+  plugin.saveChunk = [](Instrument& instrument, uint8_t* bytes) {
+    static_cast<Drum2Instrument&>(instrument).copyBank(bytes);
   };
   plugin.loadChunk = [](Instrument& instrument, const void* data, int32_t size) {
-    return static_cast<Drum2Instrument&>(instrument).loadChunk(data, size, false);
+    // The bank only: a single program's values are no state of this plug-in.
+    return size == Drum2Instrument::kBankBytes &&
+           static_cast<Drum2Instrument&>(instrument).loadChunk(data, size, false);
   };
   plugin.program = [](Instrument& instrument) { return static_cast<Drum2Instrument&>(instrument).getProgram(); };
   plugin.setProgram = [](Instrument& instrument, int32_t program) {
     static_cast<Drum2Instrument&>(instrument).setProgram(program);
+  };
+  plugin.programName = [](Instrument& instrument, int32_t program, char name[25]) {
+    static_cast<Drum2Instrument&>(instrument).programName(program, name);
   };
   plugin.makeEditor = [](GuiEditorModel& model) -> GuiEditor* { return new Drum2Editor(model); };
   plugin.editorName = [](int /*index*/) { return brakkum2::kHostParameterName; };

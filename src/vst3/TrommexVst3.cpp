@@ -38,9 +38,11 @@ Vst3PluginData describeVst3Plugin() {
   }
   plugin.parameters = lv2.controls;
   plugin.make = makeTrommex;
-  plugin.chunk = [](Instrument& instrument, const void** data) {
-    *data = static_cast<DrumInstrument&>(instrument).chunkData();
-    return DrumInstrument::kChunkBytes;
+  plugin.slots = trommex::kSlots;
+  plugin.slotsPerVoice = trommex::kSlotsPerVoice;
+  plugin.chunkSize = DrumInstrument::kChunkBytes;
+  plugin.saveChunk = [](Instrument& instrument, uint8_t* bytes) {
+    static_cast<DrumInstrument&>(instrument).copyChunk(bytes);
   };
   plugin.loadChunk = [](Instrument& instrument, const void* data, int32_t size) {
     return static_cast<DrumInstrument&>(instrument).loadChunk(data, size);

@@ -217,7 +217,7 @@ void Vst3EditorView::performEdit(int index, float value, bool /*automate*/) {
   plugin.editedInstrument().setParameter(index, value);
   plugin.showEdit(index, value);
   if (IComponentHandler* handler = plugin.componentHandler())
-    handler->performEdit(static_cast<ParamID>(index), static_cast<ParamValue>(value));
+    handler->performEdit(static_cast<ParamID>(index), plugin.normalizedOf(index, value));
 }
 
 void Vst3EditorView::endEdit(int index) {

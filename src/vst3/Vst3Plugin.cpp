@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "ParameterValues.h"
 #include "Vst3EditorView.h"
 
 using namespace vst3;
@@ -32,10 +33,30 @@ bool writeAll(IBStream* stream, const void* from, int32_t size) {
   return result == kResultOk && written == size;
 }
 
+// A host's String128, read up to its terminator or its 128 units, whichever
+// comes first.
 std::string narrow(const TChar* text) {
   std::string out;
-  for (int i = 0; text && text[i] != 0 && i < 128; ++i) out += static_cast<char>(text[i] < 128 ? text[i] : '?');
+  for (int i = 0; text && i < 128 && text[i] != 0; ++i) out += static_cast<char>(text[i] < 128 ? text[i] : '?');
   return out;
+}
+
+// Silence in every channel of every output bus that has a buffer, of the
+// sample size the host announced.
+void silenceOutputs(ProcessData& block, int32_t frames) {
+  if (block.numOutputs <= 0 || !block.outputs || frames <= 0) return;
+  for (int32 b = 0; b < block.numOutputs; ++b) {
+    AudioBusBuffers& bus = block.outputs[b];
+    for (int32 c = 0; c < bus.numChannels; ++c) {
+      if (block.symbolicSampleSize == kSample64) {
+        if (bus.channelBuffers64 && bus.channelBuffers64[c])
+          std::fill(bus.channelBuffers64[c], bus.channelBuffers64[c] + frames, 0.0);
+      } else if (bus.channelBuffers32 && bus.channelBuffers32[c]) {
+        std::fill(bus.channelBuffers32[c], bus.channelBuffers32[c] + frames, 0.0f);
+      }
+    }
+    bus.silenceFlags = bus.numChannels >= 64 ? ~0ull : (1ull << bus.numChannels) - 1;
+  }
 }
 
 }  // namespace
@@ -56,7 +77,10 @@ Vst3Plugin* Vst3Plugin::create(const Vst3PluginData& data) {
 std::atomic<int32_t> Vst3Plugin::instances{0};
 
 Vst3Plugin::Vst3Plugin(const Vst3PluginData& data)
-    : data(data), instrument(data.make(44100.0)), changes(new Change[kMaxChanges]) {
+    : data(data),
+      instrument(data.make(44100.0)),
+      changes(new Change[kMaxChanges]),
+      handoff(std::make_unique<LoadHandoff>(data.chunkSize, applyLoad, this)) {
   if (instrument && instrument->reserveFrames(kFallbackFrames)) room = kFallbackFrames;
   instances.fetch_add(1);
 }
@@ -149,14 +173,28 @@ tresult VST3_API Vst3Plugin::setActive(TBool /*state*/) {
 
 bool Vst3Plugin::loadChunk(IBStream* state) {
   if (!state) return false;
-  const void* current = nullptr;
-  const int32_t size = data.chunk(*instrument, &current);
-  // Exactly a chunk's bytes: hosts may hand a stream that goes on with
-  // other data after this state.
-  std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+  const int32_t size = data.chunkSize;
+  // Exactly a chunk's bytes: one byte more is read to tell a longer state
+  // (another plug-in's, or damaged) from ours.
+  std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[static_cast<size_t>(size) + 1]);
   if (!bytes) return false;
-  const int32_t got = readAll(state, bytes.get(), size);
-  return got == size && data.loadChunk(*instrument, bytes.get(), got);
+  const int32_t got = readAll(state, bytes.get(), size + 1);
+  return got == size && handoff->loadChunk(bytes.get(), got);
+}
+
+bool Vst3Plugin::applyLoad(void* self, const LoadHandoff::Load& load) {
+  auto& plugin = *static_cast<Vst3Plugin*>(self);
+  if (load.size > 0) return plugin.data.loadChunk(*plugin.instrument, load.bytes, load.size);
+  if (load.program < 0 || load.program >= plugin.programCount()) return false;
+  plugin.data.setProgram(*plugin.instrument, load.program);
+  return true;
+}
+
+void Vst3Plugin::chooseProgram(int32_t program) {
+  if (program == data.program(*instrument)) return;
+  if (!handoff->loadProgram(program)) return;
+  programChanged();
+  reloadViews();
 }
 
 tresult VST3_API Vst3Plugin::setState(IBStream* state) {
@@ -167,9 +205,10 @@ tresult VST3_API Vst3Plugin::setState(IBStream* state) {
 
 tresult VST3_API Vst3Plugin::getState(IBStream* state) {
   if (!state) return kInvalidArgument;
-  const void* chunk = nullptr;
-  const int32_t size = data.chunk(*instrument, &chunk);
-  return writeAll(state, chunk, size) ? kResultOk : kResultFalse;
+  std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[static_cast<size_t>(data.chunkSize)]);
+  if (!bytes) return kOutOfMemory;
+  data.saveChunk(*instrument, bytes.get());
+  return writeAll(state, bytes.get(), data.chunkSize) ? kResultOk : kResultFalse;
 }
 
 tresult VST3_API Vst3Plugin::setBusArrangements(SpeakerArrangement* /*inputs*/, int32 numIns,
@@ -211,15 +250,47 @@ uint32 VST3_API Vst3Plugin::getTailSamples() {
   return 0xFFFFFFFFu;
 }
 
+namespace {
+
+// Step s of a list of `steps` + 1 entries for a normalized value, as VST3
+// hosts step lists: min(steps, trunc(v x (steps + 1))), v held within 0 to 1
+// first (NaN gives step 0: callers refuse it before).
+int32_t stepOf(double normalized, int32_t steps) {
+  if (!(normalized > 0.0)) return 0;
+  if (normalized >= 1.0) return steps;
+  return std::min(steps, static_cast<int32_t>(normalized * (steps + 1)));
+}
+
+double normalizedStep(int32_t step, int32_t steps) {
+  return steps > 0 ? static_cast<double>(step) / steps : 0.0;
+}
+
+}  // namespace
+
 int32_t Vst3Plugin::programFromValue(double value) const {
-  const auto last = static_cast<int32_t>(data.programs.size()) - 1;
-  if (!(value > 0.0)) return 0;
-  return std::min(last, static_cast<int32_t>(value * last + 0.5));
+  return stepOf(value, programCount() - 1);
 }
 
 double Vst3Plugin::programValue(int32_t program) const {
-  const auto last = static_cast<int32_t>(data.programs.size()) - 1;
-  return last > 0 ? static_cast<double>(program) / last : 0.0;
+  return normalizedStep(program, programCount() - 1);
+}
+
+void Vst3Plugin::programName(int32_t program, char name[25]) const {
+  name[0] = '\0';
+  if (data.programName) data.programName(*instrument, program, name);
+}
+
+double Vst3Plugin::normalizedOf(int32_t index, float stored) const {
+  const int32_t steps = stepsOf(index);
+  if (steps == 0) return stored;
+  return normalizedStep(ParameterValues::choiceOf(slotOf(index), stored, instrument->choiceInUse(index)), steps);
+}
+
+float Vst3Plugin::storedOf(int32_t index, double normalized) const {
+  if (std::isnan(normalized)) return static_cast<float>(normalized);
+  const int32_t steps = stepsOf(index);
+  if (steps == 0) return static_cast<float>(ParameterValues::unit(normalized));
+  return ParameterValues::choiceValue(slotOf(index), stepOf(normalized, steps));
 }
 
 int32_t Vst3Plugin::gatherChanges(IParameterChanges* list, int32_t frames) {
@@ -236,7 +307,7 @@ int32_t Vst3Plugin::gatherChanges(IParameterChanges* list, int32_t frames) {
       ParamValue value = 0.0;
       if (queue->getPoint(p, offset, value) != kResultOk) continue;
       offset = std::clamp<int32>(offset, 0, std::max(frames - 1, 0));
-      changes[static_cast<size_t>(count)] = {offset, count, id, static_cast<float>(value)};
+      changes[static_cast<size_t>(count)] = {offset, count, id, value};
       ++count;
     }
   }
@@ -248,8 +319,9 @@ int32_t Vst3Plugin::gatherChanges(IParameterChanges* list, int32_t frames) {
 
 void Vst3Plugin::applyChange(const Change& change) {
   if (change.id < static_cast<ParamID>(parameterCount())) {
-    instrument->setParameter(static_cast<int32_t>(change.id), change.value);
-  } else if (change.id == kProgramParameterId && hasPrograms()) {
+    const auto index = static_cast<int32_t>(change.id);
+    instrument->setParameter(index, storedOf(index, change.value));
+  } else if (change.id == kProgramParameterId && hasPrograms() && !std::isnan(change.value)) {
     const int32_t program = programFromValue(change.value);
     if (program != data.program(*instrument)) {
       data.setProgram(*instrument, program);
@@ -263,12 +335,16 @@ void Vst3Plugin::reportValues(IParameterChanges* out) {
   // the values (Ardour 7) take output changes into it; without them such a
   // host would later hand the old program's values back as edits.
   if (!out || !valuesToReport.exchange(false, std::memory_order_relaxed)) return;
+  bool taken = true;
   for (int32_t i = 0; i < parameterCount(); ++i) {
     int32 index = 0;
     IParamValueQueue* queue = out->addParameterData(static_cast<ParamID>(i), index);
     int32 point = 0;
-    if (queue) queue->addPoint(0, instrument->getParameter(i), point);
+    if (!queue || queue->addPoint(0, normalizedOf(i, instrument->getParameter(i)), point) != kResultOk) taken = false;
   }
+  // A list that refused entries (full, or a host's bug): told again with
+  // the next block.
+  if (!taken) programChanged();
 }
 
 void Vst3Plugin::takeNotes(IEventList* events, int32_t from, int32_t to, int32_t frames) {
@@ -280,7 +356,7 @@ void Vst3Plugin::takeNotes(IEventList* events, int32_t from, int32_t to, int32_t
     // An offset outside the block belongs to its first or last frame.
     const int32_t offset = std::clamp<int32_t>(event.sampleOffset, 0, frames - 1);
     if (offset < from || offset >= to) continue;
-    const int velocity = static_cast<int>(std::lround(std::clamp(event.noteOn.velocity, 0.0f, 1.0f) * 127.0f));
+    const int velocity = ParameterValues::midiVelocity(event.noteOn.velocity);
     if (velocity == 0 || event.noteOn.pitch < 0 || event.noteOn.pitch > 127) continue;
     instrument->noteOn(event.noteOn.pitch, velocity, offset - from);
   }
@@ -303,20 +379,31 @@ void Vst3Plugin::renderPiece(float* left, float* right, int32_t frames) {
 
 tresult VST3_API Vst3Plugin::process(ProcessData& block) {
   const int32_t frames = std::max(block.numSamples, 0);
+  const LoadHandoff::Block guard(*handoff);
+  if (!guard.mayRender()) {
+    // A state is being loaded this very moment: silence, the instrument
+    // untouched.
+    silenceOutputs(block, frames);
+    return kResultOk;
+  }
   const int32_t count = gatherChanges(block.inputParameterChanges, frames);
   float* left = nullptr;
   float* right = nullptr;
-  if (block.numOutputs > 0 && block.outputs && block.outputs[0].numChannels >= 2 && block.outputs[0].channelBuffers32) {
+  if (block.symbolicSampleSize == kSample32 && block.numOutputs > 0 && block.outputs &&
+      block.outputs[0].numChannels >= 2 && block.outputs[0].channelBuffers32) {
     left = block.outputs[0].channelBuffers32[0];
     right = block.outputs[0].channelBuffers32[1];
-    block.outputs[0].silenceFlags = 0;
   }
-  if (frames == 0 || !left || !right || block.symbolicSampleSize != kSample32) {
-    // Nothing to render: the changes still take effect.
+  if (frames == 0 || !left || !right) {
+    // Nothing to render: the changes still take effect. Buffers that cannot
+    // take a block get silence, not what they held.
     for (int32_t i = 0; i < count; ++i) applyChange(changes[static_cast<size_t>(i)]);
     reportValues(block.outputParameterChanges);
-    return kResultOk;
+    if (frames == 0) return kResultOk;
+    silenceOutputs(block, frames);
+    return kResultFalse;
   }
+  block.outputs[0].silenceFlags = 0;
   int32_t next = 0;
   for (int32_t at = 0; at < frames;) {
     for (; next < count && changes[static_cast<size_t>(next)].frame <= at; ++next)
@@ -346,9 +433,8 @@ tresult VST3_API Vst3Plugin::Controller::setState(IBStream* state) {
   const auto program =
       static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
                            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
-  if (program < 0 || program >= static_cast<int32_t>(owner.data.programs.size())) return kResultFalse;
-  owner.data.setProgram(*owner.instrument, program);
-  owner.reloadViews();
+  if (program < 0 || program >= owner.programCount()) return kResultFalse;
+  owner.chooseProgram(program);
   return kResultOk;
 }
 
@@ -387,13 +473,10 @@ tresult VST3_API Vst3Plugin::Controller::getParameterInfo(int32 index, Parameter
     // the rest, which would leave the filters out of reach and shift every
     // index after them.
     info.flags = ParameterInfo::kCanAutomate;
-    if (!port.choices.empty()) {
-      // Steps of the largest choice's value: Trommex's outputs at 0, 0.1,
-      // 0.2 and 0.3 take tenths, Brakkum2's at 0 and 1 one step.
-      const float top = port.choices.back().value;
-      info.stepCount = top >= 1.0f ? 1 : 10;
-      info.flags |= ParameterInfo::kIsList;
-    }
+    // A choice is a list: one step between neighbouring choices.
+    info.stepCount = owner.stepsOf(index);
+    if (info.stepCount > 0) info.flags |= ParameterInfo::kIsList;
+    info.defaultNormalizedValue = owner.normalizedOf(index, port.defaultValue);
     return kResultOk;
   }
   if (index == owner.parameterCount() && owner.hasPrograms()) {
@@ -409,22 +492,20 @@ tresult VST3_API Vst3Plugin::Controller::getParameterInfo(int32 index, Parameter
 }
 
 tresult VST3_API Vst3Plugin::Controller::getParamStringByValue(ParamID id, ParamValue value, String128 string) {
+  if (!string || std::isnan(value)) return kInvalidArgument;
   if (id == kProgramParameterId && owner.hasPrograms()) {
-    copyText16(string, owner.data.programs[static_cast<size_t>(owner.programFromValue(value))].c_str(), 128);
+    char name[25];
+    owner.programName(owner.programFromValue(value), name);
+    copyText16(string, name, 128);
     return kResultOk;
   }
   if (id >= static_cast<ParamID>(owner.parameterCount())) return kInvalidArgument;
-  const Lv2ControlPort& port = owner.data.parameters[id];
-  if (!port.choices.empty()) {
-    // The choice whose value is the largest not above this one.
-    const char* label = port.choices.front().label;
-    for (const ParameterChoice& choice : port.choices)
-      if (static_cast<float>(value) >= choice.value) label = choice.label;
-    copyText16(string, label, 128);
-    return kResultOk;
-  }
+  const auto index = static_cast<int32_t>(id);
+  // The text of the value this normalized value stores: the sound's choice,
+  // or the number the editor's value box shows.
   char text[32];
-  std::snprintf(text, sizeof(text), "%.3f", value);
+  ParameterValues::text(owner.slotOf(index), owner.storedOf(index, value), owner.instrument->choiceInUse(index), text,
+                        sizeof(text));
   copyText16(string, text, 128);
   return kResultOk;
 }
@@ -432,41 +513,62 @@ tresult VST3_API Vst3Plugin::Controller::getParamStringByValue(ParamID id, Param
 tresult VST3_API Vst3Plugin::Controller::getParamValueByString(ParamID id, TChar* string, ParamValue& value) {
   const std::string text = narrow(string);
   if (id == kProgramParameterId && owner.hasPrograms()) {
-    for (size_t p = 0; p < owner.data.programs.size(); ++p)
-      if (owner.data.programs[p] == text) {
-        value = owner.programValue(static_cast<int32_t>(p));
+    for (int32_t p = 0; p < owner.programCount(); ++p) {
+      char name[25];
+      owner.programName(p, name);
+      if (text == name) {
+        value = owner.programValue(p);
+        return kResultOk;
+      }
+    }
+    return kResultFalse;
+  }
+  if (id >= static_cast<ParamID>(owner.parameterCount())) return kInvalidArgument;
+  const auto index = static_cast<int32_t>(id);
+  const ParameterSlot& slot = owner.slotOf(index);
+  if (slot.choiceCount > 0) {
+    for (int c = 0; c < slot.choiceCount; ++c)
+      if (text == slot.choices[c].label) {
+        value = owner.normalizedOf(index, slot.choices[c].value);
         return kResultOk;
       }
     return kResultFalse;
   }
-  if (id >= static_cast<ParamID>(owner.parameterCount())) return kInvalidArgument;
-  for (const ParameterChoice& choice : owner.data.parameters[id].choices)
-    if (text == choice.label) {
-      value = choice.value;
-      return kResultOk;
-    }
-  char* end = nullptr;
-  const double parsed = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || !std::isfinite(parsed)) return kResultFalse;
+  double parsed = 0.0;
+  if (!ParameterValues::parseShown(text.c_str(), parsed)) return kResultFalse;
   value = parsed;
   return kResultOk;
 }
 
+// Plain values: the program's and a choice's number, a continuous value
+// itself (0 to 1).
 ParamValue VST3_API Vst3Plugin::Controller::normalizedParamToPlain(ParamID id, ParamValue value) {
+  if (std::isnan(value)) return value;
   if (id == kProgramParameterId && owner.hasPrograms()) return owner.programFromValue(value);
-  return value;
+  if (id < static_cast<ParamID>(owner.parameterCount())) {
+    const int32_t steps = owner.stepsOf(static_cast<int32_t>(id));
+    if (steps > 0) return stepOf(value, steps);
+  }
+  return ParameterValues::unit(value);
 }
 
 ParamValue VST3_API Vst3Plugin::Controller::plainParamToNormalized(ParamID id, ParamValue plain) {
-  if (id == kProgramParameterId && owner.hasPrograms()) return owner.programValue(static_cast<int32_t>(plain));
-  return plain;
+  if (std::isnan(plain)) return plain;
+  int32_t steps = 0;
+  if (id == kProgramParameterId && owner.hasPrograms())
+    steps = owner.programCount() - 1;
+  else if (id < static_cast<ParamID>(owner.parameterCount()))
+    steps = owner.stepsOf(static_cast<int32_t>(id));
+  if (steps == 0) return ParameterValues::unit(plain);
+  return ParameterValues::unit(plain / steps);
 }
 
 ParamValue VST3_API Vst3Plugin::Controller::getParamNormalized(ParamID id) {
   if (id == kProgramParameterId && owner.hasPrograms())
     return owner.programValue(owner.data.program(*owner.instrument));
   if (id >= static_cast<ParamID>(owner.parameterCount())) return 0.0;
-  return owner.instrument->getParameter(static_cast<int32_t>(id));
+  const auto index = static_cast<int32_t>(id);
+  return owner.normalizedOf(index, owner.instrument->getParameter(index));
 }
 
 tresult VST3_API Vst3Plugin::Controller::setParamNormalized(ParamID id, ParamValue value) {
@@ -479,20 +581,17 @@ tresult VST3_API Vst3Plugin::Controller::setParamNormalized(ParamID id, ParamVal
   // it has just restored, where edits reported back would overwrite the
   // restored values. The new values reach such a host as output changes of
   // the next processed block instead.
+  if (std::isnan(value)) return kInvalidArgument;
   if (id == kProgramParameterId && owner.hasPrograms()) {
-    const int32_t program = owner.programFromValue(value);
-    if (program != owner.data.program(*owner.instrument)) {
-      owner.data.setProgram(*owner.instrument, program);
-      owner.programChanged();
-      owner.reloadViews();
-    }
+    owner.chooseProgram(owner.programFromValue(value));
     return kResultOk;
   }
-  if (id >= static_cast<ParamID>(owner.parameterCount()) || !std::isfinite(value)) return kInvalidArgument;
-  const auto stored = static_cast<float>(value);
-  owner.instrument->setParameter(static_cast<int32_t>(id), stored);
+  if (id >= static_cast<ParamID>(owner.parameterCount())) return kInvalidArgument;
+  const auto index = static_cast<int32_t>(id);
+  owner.instrument->setParameter(index, owner.storedOf(index, value));
+  const float stored = owner.instrument->getParameter(index);
   // Shown by the next idle of each open view.
-  for (Vst3EditorView* view : owner.views) view->hostChanged(static_cast<int>(id), stored);
+  for (Vst3EditorView* view : owner.views) view->hostChanged(index, stored);
   return kResultOk;
 }
 
@@ -554,10 +653,12 @@ tresult VST3_API Vst3Plugin::Controller::getProgramListInfo(int32 listIndex, Pro
 }
 
 tresult VST3_API Vst3Plugin::Controller::getProgramName(ProgramListID listId, int32 programIndex, String128 name) {
-  if (listId != kProgramListId || !owner.hasPrograms() || programIndex < 0 ||
-      programIndex >= static_cast<int32>(owner.data.programs.size()))
+  if (!name || listId != kProgramListId || !owner.hasPrograms() || programIndex < 0 ||
+      programIndex >= owner.programCount())
     return kInvalidArgument;
-  copyText16(name, owner.data.programs[static_cast<size_t>(programIndex)].c_str(), 128);
+  char text[25];
+  owner.programName(programIndex, text);
+  copyText16(name, text, 128);
   return kResultOk;
 }
 

@@ -10,19 +10,30 @@
 // call. Nothing on the audio path allocates, locks or calls the system: the
 // room for blocks is reserved in setupProcessing.
 //
-// Parameters: ids 0..n-1 are the instrument's parameters in its own order,
-// values 0 to 1 as in VST 2.4 (passed on as 32-bit floats); Brakkum2 has a
-// program-change parameter (kProgramParameterId) and a program list. The
-// component's state is the VST 2.4 chunk's bytes; the controller's state is
-// the current program (4 bytes, little-endian) where there are programs.
+// Parameters: ids 0..n-1 are the instrument's parameters in its own order.
+// A continuous value's normalized value is the stored value (0 to 1, passed
+// on as a 32-bit float); a choice (the filter outputs) is a list of its
+// choices, step s of n storing choice s's value; Brakkum2 has a
+// program-change parameter (kProgramParameterId) and a program list whose
+// names follow the bank. Texts are the editors': trunc(value x 100), the
+// choice's label, the program's name. Values from the host are held within
+// 0 to 1; NaN is refused.
+//
+// The component's state is the VST 2.4 chunk's bytes, exactly (any other
+// size is refused and changes nothing); the controller's state is the
+// current program (4 bytes, little-endian) where there are programs. State
+// loads and program changes from the host's other threads reach the audio
+// thread whole, between two blocks (LoadHandoff).
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "Instrument.h"
+#include "LoadHandoff.h"
 #include "Vst3ControllerInterfaces.h"
 #include "Vst3PluginData.h"
 #include "Vst3ProcessInterfaces.h"
@@ -155,13 +166,18 @@ class Vst3Plugin final : public vst3::IComponent, public vst3::IAudioProcessor {
     int32_t frame;
     int32_t order;  // arrival order, for changes at the same frame
     vst3::ParamID id;
-    float value;
+    double value;  // normalized, as the host sent it
   };
   int32_t gatherChanges(vst3::IParameterChanges* changes, int32_t frames);
   void applyChange(const Change& change);
   void takeNotes(vst3::IEventList* events, int32_t from, int32_t to, int32_t frames);
   void renderPiece(float* left, float* right, int32_t frames);
+  /// Reads a state of exactly the chunk's size and loads it between two
+  /// blocks; false (nothing changed) for anything else.
   bool loadChunk(vst3::IBStream* state);
+  /// A program chosen off the audio thread, made between two blocks.
+  void chooseProgram(int32_t program);
+  static bool applyLoad(void* self, const LoadHandoff::Load& load);
   /// Every view shows the instrument's values anew.
   void reloadViews();
 
@@ -172,9 +188,22 @@ class Vst3Plugin final : public vst3::IComponent, public vst3::IAudioProcessor {
   void reportValues(vst3::IParameterChanges* changes);
 
   bool hasPrograms() const { return !data.programs.empty(); }
+  int32_t programCount() const { return static_cast<int32_t>(data.programs.size()); }
   int32_t parameterCount() const { return static_cast<int32_t>(data.parameters.size()); }
   int32_t programFromValue(double value) const;
   double programValue(int32_t program) const;
+  void programName(int32_t program, char name[25]) const;
+
+ public:
+  /// Parameter `index`'s normalized value for a stored value, and the value
+  /// to store for a normalized one (NaN for NaN: no setting).
+  double normalizedOf(int32_t index, float stored) const;
+  float storedOf(int32_t index, double normalized) const;
+
+ private:
+  const ParameterSlot& slotOf(int32_t index) const { return data.slots[index % data.slotsPerVoice]; }
+  /// Steps of a parameter: choices - 1 for a choice, 0 for a continuous one.
+  int32_t stepsOf(int32_t index) const { return std::max(slotOf(index).choiceCount - 1, 0); }
 
   const Vst3PluginData& data;
   Controller controller{*this};
@@ -182,6 +211,7 @@ class Vst3Plugin final : public vst3::IComponent, public vst3::IAudioProcessor {
   std::atomic<bool> valuesToReport{false};
   std::unique_ptr<Instrument> instrument;
   std::unique_ptr<Change[]> changes;
+  std::unique_ptr<LoadHandoff> handoff;
   std::atomic<vst3::IComponentHandler*> handler{nullptr};
   int32_t room = 0;
   // The views made and not yet released.

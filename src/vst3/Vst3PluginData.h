@@ -23,16 +23,25 @@ struct Vst3PluginData {
   std::string version = "1.0.0";
   std::string subCategories = "Instrument|Drum";
   std::vector<Lv2ControlPort> parameters;  // titles, defaults, choices, in parameter order
-  std::vector<std::string> programs;       // program names; empty: no program list
+  std::vector<std::string> programs;       // factory program names; empty: no program list
+  /// The slot table: parameter k is slot k % slotsPerVoice (the rule by
+  /// which a value selects a choice).
+  const ParameterSlot* slots = nullptr;
+  int32_t slotsPerVoice = 1;
 
   // The instrument calls.
   Instrument* (*make)(double sampleRate) = nullptr;
-  /// The chunk a VST 2.4 host saves: its bytes and size.
-  int32_t (*chunk)(Instrument& instrument, const void** data) = nullptr;
+  /// The size of the chunk a VST 2.4 host saves.
+  int32_t chunkSize = 0;
+  /// A copy of that chunk (chunkSize bytes), consistent while the audio
+  /// thread goes on.
+  void (*saveChunk)(Instrument& instrument, uint8_t* bytes) = nullptr;
   /// Loads such a chunk; false (nothing changed) for a damaged one.
   bool (*loadChunk)(Instrument& instrument, const void* data, int32_t size) = nullptr;
   int32_t (*program)(Instrument& instrument) = nullptr;
   void (*setProgram)(Instrument& instrument, int32_t program) = nullptr;
+  /// A program's name as the bank holds it now (renamed programs included).
+  void (*programName)(Instrument& instrument, int32_t program, char name[25]) = nullptr;
 
   // The editor: a new one made with `model`, and the caption its controls
   // show for a parameter (the VST 2.4 build's parameter name).

@@ -173,9 +173,9 @@ TEST_F(Drum2PluginTest, SetParameterStoresAndReselectsTheFilterAtOnce) {
   EXPECT_EQ(voice0.getFilterTap(), Drum2Voice::kHighPass);
   host.effect->setParameter(host.effect, 7, 0.99f);
   EXPECT_EQ(voice0.getFilterTap(), Drum2Voice::kLowPass);
-  // Values are stored as handed over, without clamping.
+  // Values beyond 0 to 1 are held at the range's ends.
   host.effect->setParameter(host.effect, 12, 1.5f);
-  EXPECT_EQ(host.effect->getParameter(host.effect, 12), 1.5f);
+  EXPECT_EQ(host.effect->getParameter(host.effect, 12), 1.0f);
   // The host is told nothing by setParameter; setParameterAutomated tells it.
   EXPECT_EQ(TestHost::count(audioMasterAutomate), 0);
   host.plugin->setParameterAutomated(13, 0.5f);
@@ -309,7 +309,7 @@ TEST_P(Drum2ChunkTest, LoadsOrRejects) {
     std::memset(incoming[static_cast<size_t>(p)].name, 0, 24);
     std::snprintf(incoming[static_cast<size_t>(p)].name, 24, "Loaded %d", p);
     for (int k = 0; k < 84; ++k)
-      incoming[static_cast<size_t>(p)].values[k] = k % 14 == 7 ? 1.0f : 0.001f * static_cast<float>(1000 * p + k);
+      incoming[static_cast<size_t>(p)].values[k] = k % 14 == 7 ? 1.0f : 0.0001f * static_cast<float>(1000 * p + k);
   }
   // A preset is the bare values.
   const void* data = c.byteSize == 336 ? static_cast<const void*>(incoming[3].values) : incoming.data();

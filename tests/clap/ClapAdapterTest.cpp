@@ -185,9 +185,9 @@ TEST(ClapAdapter, EventsItCannotUseArePassedOver) {
   EXPECT_FALSE(audible(left));
   // The event past the block took effect at its end.
   EXPECT_EQ(instance.value(1), 0.25);
-  // No output buffer: the values are still taken.
+  // No output buffer: an error, but the values are still taken.
   events.value(0, 0, 0.5);
-  EXPECT_EQ(instance.process(events, nullptr, nullptr, 256), clap::kProcessContinue);
+  EXPECT_EQ(instance.process(events, nullptr, nullptr, 256), clap::kProcessError);
   EXPECT_EQ(instance.value(0), 0.5);
 }
 

@@ -22,6 +22,19 @@ bool valuesFinite(const std::vector<uint8_t>& data, bool records) {
   return true;
 }
 
+// The chunk as the plug-in holds it after loading: every value within 0 to
+// 1 (names as they were).
+std::vector<uint8_t> heldInRange(std::vector<uint8_t> data, bool records) {
+  for (size_t b = 0; b + 4 <= data.size(); b += 4) {
+    if (records && b % 360 < 24) continue;
+    float v;
+    std::memcpy(&v, &data[b], 4);
+    v = v > 1.0f ? 1.0f : v < 0.0f ? 0.0f : v;
+    std::memcpy(&data[b], &v, 4);
+  }
+  return data;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -80,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (asPreset || asBank) {
       if (result != static_cast<VstIntPtr>(bytes)) fuzz::fail("a sound chunk was refused");
-      if (plugin.chunk(asPreset) != chunk) fuzz::fail("a loaded chunk does not read back as loaded");
+      if (plugin.chunk(asPreset) != heldInRange(chunk, asBank && programs))
+        fuzz::fail("a loaded chunk does not read back as loaded (values held within 0 to 1)");
     } else {
       if (result != 0) fuzz::fail("a chunk of a wrong size or with NaN or infinity was taken");
       if (plugin.chunk(false) != bankBefore || plugin.chunk(true) != presetBefore)

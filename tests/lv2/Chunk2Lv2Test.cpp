@@ -91,8 +91,9 @@ TEST_F(Chunk2Lv2, EveryPluginsChunkSoundsTheSameAsAPreset) {
     const fs::path bundle = scratch / "presets" / (std::string(edition.name) + "-saved.lv2");
     const plugin_test::RunResult run = convert({chunk.string(), bundle.string()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    // The value outside the range is kept, and said so.
-    EXPECT_NE(run.err.find(edition.parameters == 84 ? "v1_tone_decay = 1.25" : "v1_tone_release = 1.25"),
+    // The plug-in held the value set beyond the range at its end: the chunk
+    // holds 1, nothing to warn about.
+    EXPECT_EQ(run.err.find(edition.parameters == 84 ? "v1_tone_decay = 1.25" : "v1_tone_release = 1.25"),
               std::string::npos)
         << run.err;
     const std::vector<std::string> uris = reportedUris(run.out);

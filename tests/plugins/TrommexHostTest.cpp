@@ -87,8 +87,17 @@ TEST_P(TrommexHostTest, DisplayShowsTheValueTimesHundredTruncated) {
     const char* shown;
   };
   const DisplayCase cases[] = {
-      {0.0f, "0"},   {0.5f, "50"},    {1.0f, "100"},  {0.999f, "99"}, {0.016f, "1"},
-      {0.009f, "0"}, {-0.25f, "-25"}, {-0.009f, "0"}, {3.0f, "300"},  {12.345f, "1234"},
+      {0.0f, "0"},
+      {0.5f, "50"},
+      {1.0f, "100"},
+      {0.999f, "99"},
+      {0.016f, "1"},
+      // Beyond 0 to 1: held at the range's ends.
+      {0.009f, "0"},
+      {-0.25f, "0"},
+      {-0.009f, "0"},
+      {3.0f, "100"},
+      {12.345f, "100"},
   };
   const int index = GetParam().slotsPerVoice + 6;  // voice 2's Cut
   for (const DisplayCase& c : cases) {
@@ -108,16 +117,17 @@ TEST_P(TrommexHostTest, OnlyTheFilterChoiceIsNotAutomatable) {
   EXPECT_EQ(notAutomatable, filters);
 }
 
-TEST_P(TrommexHostTest, ParametersAreStoredAsGivenAndOutOfRangeIndicesChangeNothing) {
+TEST_P(TrommexHostTest, ParametersAreStoredWithinTheRangeAndOutOfRangeIndicesChangeNothing) {
   const std::vector<float> before = allParameters();
   host->setParameter(GetParam().numParams, 0.75f);
   host->setParameter(-1, 0.75f);
   EXPECT_EQ(allParameters(), before);
   EXPECT_EQ(host->getParameter(GetParam().numParams), 0.0f);
 
-  for (float value : {0.123456f, -2.5f, 7.0f}) {
+  // Values in range exactly as given; beyond it, held at its ends.
+  for (auto [value, stored] : {std::pair{0.123456f, 0.123456f}, std::pair{-2.5f, 0.0f}, std::pair{7.0f, 1.0f}}) {
     host->setParameter(3, value);
-    EXPECT_EQ(host->getParameter(3), value);
+    EXPECT_EQ(host->getParameter(3), stored);
   }
 }
 

@@ -119,7 +119,9 @@ std::vector<uint8_t> littleEndianFloats(const std::vector<float>& values) {
 
 std::vector<float> distinctValues(int count, float base) {
   std::vector<float> values;
-  for (int k = 0; k < count; ++k) values.push_back(base + 0.0078125f * static_cast<float>(k % 100));
+  // Within 0 to 1 for every base used (0 to 0.3): the plug-ins hold values
+  // beyond it at its ends.
+  for (int k = 0; k < count; ++k) values.push_back(base + 0.00625f * static_cast<float>(k % 100));
   return values;
 }
 
@@ -360,9 +362,9 @@ TEST_F(PresetFileTest, VstinfoShowsTheHeaderAndTheValuesAPluginGets) {
   const size_t beta = values.out.find("Program 1 \"Beta\" (current):\n");
   ASSERT_NE(alpha, std::string::npos) << values.out;
   ASSERT_NE(beta, std::string::npos) << values.out;
-  // Parameter 5: 0.5 + 5/128 in Alpha, 0.25 in Beta; the other programs of
-  // the plug-in are not the file's and are not shown.
-  EXPECT_NE(values.out.find("      5  LVL1      0.539062    Some      cm\n", alpha), std::string::npos) << values.out;
+  // Parameter 5: 0.5 + 5 x 0.00625 in Alpha, 0.25 in Beta; the other
+  // programs of the plug-in are not the file's and are not shown.
+  EXPECT_NE(values.out.find("      5  LVL1      0.53125     Some      cm\n", alpha), std::string::npos) << values.out;
   EXPECT_NE(values.out.find("      5  LVL1      0.25        Some      cm\n", beta), std::string::npos) << values.out;
   EXPECT_EQ(values.out.find("Program 2"), std::string::npos);
 
@@ -374,7 +376,7 @@ TEST_F(PresetFileTest, VstinfoShowsTheHeaderAndTheValuesAPluginGets) {
   EXPECT_NE(preset.out.find("Kind:           preset, plug-in chunk (FPCh), format version 1\n"), std::string::npos);
   EXPECT_NE(preset.out.find("Chunk:          448 bytes (112 parameters)\n"), std::string::npos) << preset.out;
   EXPECT_NE(preset.out.find("Program 0 \"Default\" (current):\n"), std::string::npos) << preset.out;
-  EXPECT_NE(preset.out.find("     12  Vol       0.09375"), std::string::npos) << preset.out;
+  EXPECT_NE(preset.out.find("     12  Vol       0.075"), std::string::npos) << preset.out;
 }
 
 #ifdef CHUNK2LV2_PATH

@@ -43,15 +43,21 @@ TEST_P(BadValueTest, NonFiniteParameterValuesAreIgnored) {
   EXPECT_TRUE(render(*host, 4, kBlock, everyVoice(plugin, 0)).allFinite());
 }
 
-TEST_P(BadValueTest, FiniteValuesOutsideTheRangeAreStoredBitForBit) {
+TEST_P(BadValueTest, FiniteValuesOutsideTheRangeAreHeldAtItsEnds) {
   const PluginUnderTest& plugin = GetParam();
   auto host = startPlugin(plugin);
   ASSERT_TRUE(host->isOpen());
-  const std::vector<float> values = {-0.0f, -1.0f, 2.5f, 1e30f, -FLT_MAX, FLT_MAX, FLT_MIN, 1e-45f, -1e-40f};
+  struct Case {
+    float value;
+    float stored;
+  };
+  // Values in range (-0 and the tiniest included) bit for bit as given.
+  const Case cases[] = {{-0.0f, -0.0f},  {-1.0f, 0.0f},      {2.5f, 1.0f},     {1e30f, 1.0f},   {-FLT_MAX, 0.0f},
+                        {FLT_MAX, 1.0f}, {FLT_MIN, FLT_MIN}, {1e-45f, 1e-45f}, {-1e-40f, 0.0f}, {0.75f, 0.75f}};
   int index = 0;
-  for (float value : values) {
-    host->setParameter(index, value);
-    EXPECT_EQ(bitsOf(host->getParameter(index)), bitsOf(value)) << "value " << value;
+  for (const Case& c : cases) {
+    host->setParameter(index, c.value);
+    EXPECT_EQ(bitsOf(host->getParameter(index)), bitsOf(c.stored)) << "value " << c.value;
     index += 5;
   }
 }
@@ -162,17 +168,22 @@ TEST_P(BadValueTest, VoicesStartCleanAfterValuesFarOutOfRange) {
   }
 }
 
-TEST_P(BadValueTest, AVoiceWhoseEnvelopeWentInfiniteFallsSilentWithoutANewNote) {
+// An absurd value plays as the range's end, not as an envelope that grows
+// past what a float holds.
+TEST_P(BadValueTest, AnAbsurdValueSoundsAsTheRangesEnd) {
   const PluginUnderTest& plugin = GetParam();
   auto host = startPlugin(plugin);
-  ASSERT_TRUE(host->isOpen());
+  auto reference = startPlugin(plugin);
+  ASSERT_TRUE(host->isOpen() && reference->isOpen());
   host->setParameter(plugin.releaseSlot, 1e20f);
-  const Recording first = render(*host, 1, kBlock, {{0, 0x90, static_cast<uint8_t>(plugin.voiceNotes[0]), 100}});
-  EXPECT_TRUE(first.allFinite());
-  // The decay factor is still absurd, yet the voice has stopped, and
-  // nothing it sent circulates in the reverb.
-  const Recording after = render(*host, 4, kBlock);
-  EXPECT_FALSE(after.anySound());
+  host->setParameter(plugin.volumeSlot, 1e30f);
+  reference->setParameter(plugin.releaseSlot, 1.0f);
+  reference->setParameter(plugin.volumeSlot, 1.0f);
+  const std::vector<MidiMessage> note = {{0, 0x90, static_cast<uint8_t>(plugin.voiceNotes[0]), 100}};
+  const Recording got = render(*host, 5, kBlock, note);
+  EXPECT_TRUE(got.allFinite());
+  EXPECT_TRUE(got.anySound());
+  EXPECT_TRUE(got.sameBits(render(*reference, 5, kBlock, note)));
 }
 
 TEST_P(BadValueTest, ASampleRateThatCannotBeKeepsTheLastUsableOne) {

@@ -66,7 +66,7 @@ TEST(NoteMap, NoteValueTimesHundredTruncatedInFloat) {
   };
   // 0.53 and 0.59 land just below 53 and 59 as float products.
   const Case cases[] = {{0.53f, 52, 53}, {0.59f, 58, 59}, {0.365f, 36, 37}, {1.0f, 100, 99},
-                        {0.0f, 0, 1},    {0.004f, 0, 1},  {1.27f, 127, 126}};
+                        {0.0f, 0, 1},    {0.004f, 0, 1},  {1.27f, 100, 127}};
   for (const Case& c : cases) {
     SCOPED_TRACE("Note value " + std::to_string(c.value));
     DrumPlugin plugin(nullptr);

@@ -17,9 +17,10 @@ TEST(PluginParameters, DisplayIsTheValueTimesHundredTruncated) {
     float value;
     const char* text;
   };
-  const Case cases[] = {{0.0f, "0"},        {0.445001f, "44"},   {0.999999f, "99"},  {1.0f, "100"},
-                        {0.365f, "36"},     {-0.005f, "0"},      {-0.5f, "-50"},     {123456.7f, "12345670"},
-                        {1e7f, "10000000"}, {-1e9f, "-2147483"}, {1e30f, "21474836"}};
+  // Values beyond 0 to 1 are held at the range's ends where they enter.
+  const Case cases[] = {{0.0f, "0"},    {0.445001f, "44"}, {0.999999f, "99"}, {1.0f, "100"},
+                        {0.365f, "36"}, {-0.005f, "0"},    {-0.5f, "0"},      {123456.7f, "100"},
+                        {1e7f, "100"},  {-1e9f, "0"},      {1e30f, "100"}};
   for (const Case& c : cases) {
     DrumPlugin plugin(nullptr);
     plugin.setParameter(3, c.value);

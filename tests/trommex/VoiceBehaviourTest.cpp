@@ -134,9 +134,10 @@ TEST(VoiceBehaviour, FilterChoiceFromTheFilterValue) {
     float value;
     int tap;
   };
-  // 0.4 and -0.2 (k = 4 and k = -1) keep the previous choice.
+  // 0.4 (k = 4) keeps the previous choice; -0.2 is held at 0 (k = 0) and
+  // 2 at 1 (k = 10, which keeps it).
   const Step steps[] = {{0.35f, 3},  {0.4f, 3},  {0.05f, 0}, {0.4f, 0},
-                        {0.15f, 1},  {0.25f, 2}, {0.4f, 2},  {-0.2f, 2},
+                        {0.15f, 1},  {0.25f, 2}, {0.4f, 2},  {-0.2f, 0},
                         {0.0f, 0},   {0.1f, 1},  {0.2f, 2},  {0.3f, 3},
                         {-0.05f, 0}, {0.3f, 3},  {2.0f, 3},  {std::numeric_limits<float>::quiet_NaN(), 3}};
   for (int voice = 0; voice < kNumVoices; ++voice) {

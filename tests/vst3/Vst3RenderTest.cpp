@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -49,9 +50,18 @@ std::unique_ptr<Vst3Instrument> loadVst3(const Edition& edition, double rate, in
   return host;
 }
 
-lv2_test::Stereo playVst3(Vst3Instrument& host, const lv2_test::Script& script, int32_t block) {
+/// The VST3 normalized value of a VST 2.4 value: a filter choice is a list
+/// entry, choice c of n at c / (n - 1) (Trommex's outputs sit at 0, 0.1,
+/// 0.2, 0.3, Brakkum2's at 0 and 1); other values are themselves.
+float vst3Value(const Edition& edition, int index, float value) {
+  if (index % edition.slotsPerVoice != edition.filterSlot) return value;
+  return edition.parameters == 84 ? std::trunc(value) : static_cast<float>(std::lround(value * 10.0f)) / 3.0f;
+}
+
+lv2_test::Stereo playVst3(const Edition& edition, Vst3Instrument& host, const lv2_test::Script& script,
+                          int32_t block) {
   return lv2_test::play(
-      script, block, [&](int index, float value) { host.setParameter(index, value); },
+      script, block, [&](int index, float value) { host.setParameter(index, vst3Value(edition, index, value)); },
       [&](const std::vector<MidiMessage>& messages, float* left, float* right, int32_t frames) {
         host.render(messages, left, right, frames);
       });
@@ -69,7 +79,7 @@ TEST_P(Vst3AgainstVst, SameSamplesForTheSameNotesAndChanges) {
   auto vst = lv2_test::startVst(edition, static_cast<float>(rate), block);
   auto vst3 = loadVst3(edition, rate, block);
   const lv2_test::Stereo expected = lv2_test::playVst(*vst, script, block);
-  const lv2_test::Stereo got = playVst3(*vst3, script, block);
+  const lv2_test::Stereo got = playVst3(edition, *vst3, script, block);
   ASSERT_TRUE(lv2_test::audible(expected));
   EXPECT_EQ(lv2_test::firstDifference(expected, got), -1);
 }
@@ -138,17 +148,17 @@ TEST_P(Vst3Plugins, DescribedFromTheInstrumentsTablesWithItsFixedClassId) {
     const vst3::ParameterInfo& info = vst3->info(k);
     EXPECT_EQ(info.id, static_cast<vst3::ParamID>(k));
     // Defaults and the values a new instance holds are the VST 2.4 build's.
-    EXPECT_EQ(std::bit_cast<uint32_t>(static_cast<float>(info.defaultNormalizedValue)),
-              std::bit_cast<uint32_t>(vst->getParameter(k)))
+    const float expected = vst3Value(edition, k, vst->getParameter(k));
+    EXPECT_EQ(std::bit_cast<uint32_t>(static_cast<float>(info.defaultNormalizedValue)), std::bit_cast<uint32_t>(expected))
         << k;
-    EXPECT_EQ(std::bit_cast<uint32_t>(vst3->parameter(k)), std::bit_cast<uint32_t>(vst->getParameter(k))) << k;
+    EXPECT_EQ(std::bit_cast<uint32_t>(vst3->parameter(k)), std::bit_cast<uint32_t>(expected)) << k;
   }
-  // The filter choice in steps that land on the values the editor stores.
+  // The filter choice: one step between neighbouring choices.
   const vst3::ParameterInfo& filter = vst3->info(edition.filterSlot);
-  EXPECT_EQ(filter.stepCount, edition.parameters == 84 ? 1 : 10);
+  EXPECT_EQ(filter.stepCount, edition.parameters == 84 ? 1 : 3);
   EXPECT_TRUE(filter.flags & vst3::ParameterInfo::kIsList);
   vst3::String128 text{};
-  ASSERT_EQ(vst3->controller()->getParamStringByValue(filter.id, edition.parameters == 84 ? 1.0 : 0.2, text),
+  ASSERT_EQ(vst3->controller()->getParamStringByValue(filter.id, edition.parameters == 84 ? 1.0 : 2.0 / 3.0, text),
             vst3::kResultOk);
   EXPECT_EQ(std::u16string(text), edition.parameters == 84 ? u"High pass" : u"Bn");
   // The bundle's moduleinfo.json names the same class.
@@ -181,14 +191,13 @@ TEST_P(Vst3Plugins, ComponentStateIsTheVstChunkBothWays) {
   EXPECT_EQ(back, chunk);
   lv2_test::Script script = lv2_test::busyScript(edition);
   script.changes.clear();
-  EXPECT_EQ(lv2_test::firstDifference(lv2_test::playVst(*vst, script, 256), playVst3(*vst3, script, 256)), -1);
+  EXPECT_EQ(lv2_test::firstDifference(lv2_test::playVst(*vst, script, 256), playVst3(edition, *vst3, script, 256)), -1);
 
-  // A stream that goes on after the state (as hosts hand one inside their
-  // own project data) gives exactly the chunk's bytes; a short one is
-  // refused and changes nothing.
+  // Only this plug-in's state, exactly: a longer or shorter one is refused
+  // and changes nothing.
   std::vector<uint8_t> longer = chunk;
   longer.insert(longer.end(), {1, 2, 3, 4});
-  EXPECT_TRUE(vst3->setState(longer, error)) << error;
+  EXPECT_FALSE(vst3->setState(longer, error));
   std::vector<uint8_t> shorter(chunk.begin(), chunk.end() - 1);
   EXPECT_FALSE(vst3->setState(shorter, error));
   ASSERT_TRUE(vst3->getState(back, error));
@@ -210,11 +219,13 @@ TEST_P(Brakkum2Programs, ProgramSoundsAsTheVstProgram) {
   ASSERT_TRUE(vst3->setProgram(program, error)) << error;
   EXPECT_EQ(vst3->program(), program);
   for (int k = 0; k < edition.parameters; ++k)
-    ASSERT_EQ(std::bit_cast<uint32_t>(vst3->parameter(k)), std::bit_cast<uint32_t>(vst->getParameter(k))) << k;
+    ASSERT_EQ(std::bit_cast<uint32_t>(vst3->parameter(k)),
+              std::bit_cast<uint32_t>(vst3Value(edition, k, vst->getParameter(k))))
+        << k;
   const lv2_test::Script script = lv2_test::busyScript(edition);
   const lv2_test::Stereo expected = lv2_test::playVst(*vst, script, block);
   ASSERT_TRUE(lv2_test::audible(expected));
-  EXPECT_EQ(lv2_test::firstDifference(expected, playVst3(*vst3, script, block)), -1);
+  EXPECT_EQ(lv2_test::firstDifference(expected, playVst3(edition, *vst3, script, block)), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Brakkum2Programs,

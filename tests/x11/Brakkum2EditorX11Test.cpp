@@ -6,6 +6,8 @@
 // thread, show at the next idle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -142,7 +144,8 @@ TEST_F(Brakkum2EditorX11Test, AKnobShowsTheFrameItsValueSelectsAtTheNextIdle) {
     SCOPED_TRACE(c.value);
     const int before = frameOf(parameter(31));
     hostSets(31, c.value);
-    EXPECT_EQ(parameter(31), c.value);
+    // Held within 0 to 1 as the plug-in takes it.
+    EXPECT_EQ(parameter(31), std::clamp(c.value, 0.0f, 1.0f));
     // Not drawn by the host's call, but by the next idle.
     EXPECT_EQ(knobMismatches(session.pixels(), x, y, before), 0);
     session.idle();
