@@ -8,17 +8,27 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <string>
 #include <vector>
 
-#include "ClapEditions.h"
+#include "ClapInstrumentHost.h"
+#include "SloppyEditions.h"
 
 namespace {
 
-using clap_test::Edition;
+using sloppy::Edition;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr uint32_t kBlock = 256;
+
+std::unique_ptr<ClapInstrumentHost> load(const Edition& edition) {
+  auto host = std::make_unique<ClapInstrumentHost>();
+  std::string error;
+  EXPECT_TRUE(host->load(sloppy::pluginPath(edition, false), 44100, kBlock, error)) << error;
+  return host;
+}
 
 const clap::PluginParams& paramsOf(ClapInstrumentHost& host) {
   return *static_cast<const clap::PluginParams*>(host.plugin()->getExtension(host.plugin(), clap::kExtParams));
@@ -61,7 +71,7 @@ class ClapSloppy : public testing::TestWithParam<Edition> {};
 
 TEST_P(ClapSloppy, TextsAndValuesStayWithinTheirRanges) {
   const Edition& edition = GetParam();
-  auto host = clap_test::loadClap(edition, 44100, kBlock);
+  auto host = load(edition);
   const clap::PluginParams& params = paramsOf(*host);
   char text[64];
   for (double v : {-1.0, 2.0, 7e8, kInf, -kInf}) {
@@ -97,34 +107,14 @@ TEST_P(ClapSloppy, TextsAndValuesStayWithinTheirRanges) {
 
 TEST_P(ClapSloppy, OnlyThisPluginsStateOfExactlyItsSizeLoads) {
   const Edition& edition = GetParam();
-  auto host = clap_test::loadClap(edition, 44100, kBlock);
-  std::vector<uint8_t> before;
-  std::string error;
-  ASSERT_TRUE(host->getState(before, error));
-  std::vector<std::vector<uint8_t>> states;
-  for (const Edition& other : lv2_test::editions()) {
-    if (std::string(other.name) == edition.name) continue;
-    std::vector<uint8_t> state;
-    ASSERT_TRUE(clap_test::loadClap(other, 44100, kBlock)->getState(state, error));
-    states.push_back(state);
-  }
-  std::vector<uint8_t> longer = before, shorter = before, damaged = before;
-  longer.push_back(0);
-  shorter.pop_back();
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  std::memcpy(&damaged[damaged.size() - 4], &nan, 4);
-  states.insert(states.end(), {longer, shorter, damaged, {}});
-  for (const std::vector<uint8_t>& state : states) {
-    EXPECT_FALSE(host->setState(state, error)) << state.size() << " bytes";
-    std::vector<uint8_t> after;
-    ASSERT_TRUE(host->getState(after, error));
-    EXPECT_EQ(after, before) << state.size() << " bytes";
-  }
+  auto host = load(edition);
+  sloppy::expectOnlyItsOwnStateLoads(
+      edition, *host, [](const Edition& other) -> std::unique_ptr<InstrumentHost> { return load(other); });
 }
 
 TEST_P(ClapSloppy, MalformedOutputBuffersGetSilenceAndAnError) {
   const Edition& edition = GetParam();
-  auto host = clap_test::loadClap(edition, 44100, kBlock);
+  auto host = load(edition);
   std::vector<double> wide(kBlock, 7.0);
   double* wideChannels[2] = {wide.data(), wide.data()};
   struct Case {
@@ -136,7 +126,7 @@ TEST_P(ClapSloppy, MalformedOutputBuffersGetSilenceAndAnError) {
   for (const Case& c : {Case{"one channel", 1, false, false}, Case{"null channel", 2, true, false},
                         Case{"64-bit only", 2, false, true}}) {
     Block block;
-    block.note(static_cast<int16_t>(edition.notes[0]), 1.0);
+    block.note(static_cast<int16_t>(edition.firstNote), 1.0);
     block.output.channelCount = c.channels;
     if (c.nullChannel) block.channels[1] = nullptr;
     if (c.only64) {
@@ -160,9 +150,9 @@ TEST_P(ClapSloppy, MalformedOutputBuffersGetSilenceAndAnError) {
 TEST_P(ClapSloppy, VelocitiesPlayAsTheyDoInVst3) {
   const Edition& edition = GetParam();
   auto peakOf = [&](double velocity) {
-    auto host = clap_test::loadClap(edition, 44100, kBlock);
+    auto host = load(edition);
     Block block;
-    block.note(static_cast<int16_t>(edition.notes[0]), velocity);
+    block.note(static_cast<int16_t>(edition.firstNote), velocity);
     EXPECT_EQ(block.run(*host), clap::kProcessContinue);
     return block.peak();
   };
@@ -174,7 +164,7 @@ TEST_P(ClapSloppy, VelocitiesPlayAsTheyDoInVst3) {
   for (double silent : {kNaN, 0.0, -1.0}) EXPECT_EQ(peakOf(silent), 0.0f) << silent;
 }
 
-INSTANTIATE_TEST_SUITE_P(Editions, ClapSloppy, testing::ValuesIn(lv2_test::editions()),
-                         [](const testing::TestParamInfo<Edition>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Editions, ClapSloppy, testing::ValuesIn(sloppy::editions()),
+                         [](const testing::TestParamInfo<Edition>& info) { return sloppy::editionName(info.param); });
 
 }  // namespace

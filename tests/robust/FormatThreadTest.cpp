@@ -34,20 +34,6 @@ std::string pathOf(const FormatCase& c) {
                             : std::string(CLAP_DIST) + "/" + name + ".clap";
 }
 
-// A copy of a state with every value v replaced by f(v); Brakkum2's bank
-// keeps its name fields.
-template <typename F>
-std::vector<uint8_t> mapValues(const PluginUnderTest& plugin, std::vector<uint8_t> state, F f) {
-  for (size_t b = 0; b + 4 <= state.size(); b += 4) {
-    if (plugin.numPrograms > 1 && b % 360 < 24) continue;
-    float v;
-    std::memcpy(&v, &state[b], 4);
-    v = f(v);
-    std::memcpy(&state[b], &v, 4);
-  }
-  return state;
-}
-
 class FormatThreadTest : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(FormatThreadTest, StateLoadsAndProgramChangesRaceRendering) {
@@ -66,7 +52,8 @@ TEST_P(FormatThreadTest, StateLoadsAndProgramChangesRaceRendering) {
 
   std::vector<uint8_t> stateA;
   ASSERT_TRUE(host->getState(stateA, error)) << error;
-  const std::vector<uint8_t> stateB = mapValues(*c.plugin, stateA, [](float v) { return 1.0f - v * 0.5f; });
+  const std::vector<uint8_t> stateB =
+      mapValues(stateA, c.plugin->numPrograms > 1, [](float v) { return 1.0f - v * 0.5f; });
 
   // The main thread's calls, straight into the plug-in (the project's hosts
   // keep their own bookkeeping for one thread).

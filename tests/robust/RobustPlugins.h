@@ -164,6 +164,20 @@ struct Recording {
 };
 
 // Renders `blocks` blocks of `frames`, the first after the events.
+// A copy of a chunk or state with every parameter value v replaced by f(v);
+// a bank of program records (`records`) keeps its name fields.
+template <typename F>
+std::vector<uint8_t> mapValues(std::vector<uint8_t> chunk, bool records, F f) {
+  for (size_t b = 0; b + 4 <= chunk.size(); b += 4) {
+    if (records && b % 360 < 24) continue;
+    float v;
+    std::memcpy(&v, &chunk[b], 4);
+    v = f(v);
+    std::memcpy(&chunk[b], &v, 4);
+  }
+  return chunk;
+}
+
 inline Recording render(PluginHost& host, int blocks, int frames, const std::vector<MidiMessage>& events = {}) {
   Recording recording;
   if (!events.empty()) host.sendMidi(events);

@@ -31,21 +31,6 @@ std::vector<uint8_t> chunkOf(AEffect* e, bool preset) {
   return std::vector<uint8_t>(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
 }
 
-// A copy of chunk with every parameter value v replaced by f(v); Brakkum2's
-// bank keeps its name fields.
-template <typename F>
-std::vector<uint8_t> mapValues(const PluginUnderTest& plugin, std::vector<uint8_t> chunk, bool preset, F f) {
-  const bool records = plugin.numPrograms > 1 && !preset;
-  for (size_t b = 0; b + 4 <= chunk.size(); b += 4) {
-    if (records && b % 360 < 24) continue;
-    float v;
-    std::memcpy(&v, &chunk[b], 4);
-    v = f(v);
-    std::memcpy(&chunk[b], &v, 4);
-  }
-  return chunk;
-}
-
 class ThreadTest : public testing::TestWithParam<PluginUnderTest> {};
 
 TEST_P(ThreadTest, RenderingWhileAnotherThreadEditsParametersProgramsAndChunks) {
@@ -56,8 +41,8 @@ TEST_P(ThreadTest, RenderingWhileAnotherThreadEditsParametersProgramsAndChunks) 
   AEffect* e = host.effect();
 
   const std::vector<uint8_t> bankA = chunkOf(e, false);
-  const std::vector<uint8_t> bankB = mapValues(plugin, bankA, false, [](float v) { return 1.0f - v * 0.5f; });
-  const std::vector<uint8_t> presetB = mapValues(plugin, chunkOf(e, true), true, [](float v) { return v * 0.75f; });
+  const std::vector<uint8_t> bankB = mapValues(bankA, plugin.numPrograms > 1, [](float v) { return 1.0f - v * 0.5f; });
+  const std::vector<uint8_t> presetB = mapValues(chunkOf(e, true), false, [](float v) { return v * 0.75f; });
 
   // One block of notes before the editing starts: the other thread moves the
   // per-note build's Note values at random, so later notes may reach no voice.

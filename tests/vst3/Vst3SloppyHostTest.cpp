@@ -13,30 +13,23 @@
 #include <string>
 #include <vector>
 
-#include "Lv2Editions.h"
+#include "SloppyEditions.h"
 #include "Vst3HostObjects.h"
 #include "Vst3Instrument.h"
 
 namespace {
 
-using lv2_test::Edition;
+using sloppy::Edition;
 using namespace vst3;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int32 kBlock = 256;
 
-std::string bundleOf(const Edition& edition) {
-  const std::string name = edition.name;
-  if (name == "Trommex") return TROMMEX_VST3;
-  if (name == "TrommexFixed") return TROMMEX_FIXED_VST3;
-  return BRAKKUM2_VST3;
-}
-
 std::unique_ptr<Vst3Instrument> load(const Edition& edition) {
   auto host = std::make_unique<Vst3Instrument>();
   std::string error;
-  EXPECT_TRUE(host->load(bundleOf(edition), 44100, kBlock, error)) << error;
+  EXPECT_TRUE(host->load(sloppy::pluginPath(edition, true), 44100, kBlock, error)) << error;
   return host;
 }
 
@@ -195,7 +188,11 @@ TEST_P(Vst3Sloppy, OutOfRangeValuesInAStateSoundAsTheRangesEnds) {
   const size_t first = state.size() == 1440 ? 24 : 0;
   for (int k = 0; k < edition.parameters; ++k) {
     if (k % edition.slotsPerVoice == edition.filterSlot) continue;
-    const float big = k % 2 ? 1e30f : -7.0f, end = k % 2 ? 1.0f : 0.0f;
+    // Each value pushed far past the end it is nearer to.
+    float value;
+    std::memcpy(&value, &state[first + 4 * static_cast<size_t>(k)], 4);
+    const bool high = value >= 0.5f;
+    const float big = high ? 1e30f : -7.0f, end = high ? 1.0f : 0.0f;
     std::memcpy(&state[first + 4 * static_cast<size_t>(k)], &big, 4);
     std::memcpy(&clamped[first + 4 * static_cast<size_t>(k)], &end, 4);
   }
@@ -204,43 +201,28 @@ TEST_P(Vst3Sloppy, OutOfRangeValuesInAStateSoundAsTheRangesEnds) {
   std::vector<uint8_t> back;
   ASSERT_TRUE(wild->getState(back, error));
   EXPECT_EQ(back, clamped);
-  const lv2_test::Script script = lv2_test::busyScript(edition);
-  lv2_test::Script notesOnly = script;
-  notesOnly.changes.clear();
+  // Every note, then the tails.
   auto play = [&](Vst3Instrument& host) {
-    return lv2_test::play(
-        notesOnly, kBlock, [](int, float) {},
-        [&](const std::vector<MidiMessage>& m, float* l, float* r, int32_t n) { host.render(m, l, r, n); });
+    std::vector<MidiMessage> notes;
+    for (int note = 0; note < 128; ++note) notes.push_back({note, 0x90, static_cast<uint8_t>(note), 100});
+    std::vector<float> left(8 * kBlock), right(8 * kBlock);
+    for (int b = 0; b < 8; ++b)
+      host.render(b == 0 ? notes : std::vector<MidiMessage>{}, left.data() + b * kBlock, right.data() + b * kBlock,
+                  kBlock);
+    left.insert(left.end(), right.begin(), right.end());
+    return left;
   };
-  EXPECT_EQ(lv2_test::firstDifference(play(*tame), play(*wild)), -1);
+  const std::vector<float> tameSound = play(*tame), wildSound = play(*wild);
+  EXPECT_TRUE(std::any_of(tameSound.begin(), tameSound.end(), [](float s) { return s != 0.0f; }));
+  EXPECT_TRUE(std::equal(tameSound.begin(), tameSound.end(), wildSound.begin(), wildSound.end(),
+                         [](float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }));
 }
 
 TEST_P(Vst3Sloppy, OnlyThisPluginsStateOfExactlyItsSizeLoads) {
   const Edition& edition = GetParam();
   auto host = load(edition);
-  std::vector<uint8_t> before;
-  std::string error;
-  ASSERT_TRUE(host->getState(before, error));
-  std::vector<std::vector<uint8_t>> states;
-  for (const Edition& other : lv2_test::editions()) {
-    if (std::string(other.name) == edition.name) continue;
-    auto foreign = load(other);
-    std::vector<uint8_t> state;
-    ASSERT_TRUE(foreign->getState(state, error));
-    states.push_back(state);
-  }
-  std::vector<uint8_t> longer = before, shorter = before, damaged = before;
-  longer.push_back(0);
-  shorter.pop_back();
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  std::memcpy(&damaged[damaged.size() - 4], &nan, 4);
-  states.insert(states.end(), {longer, shorter, damaged, {}});
-  for (const std::vector<uint8_t>& state : states) {
-    EXPECT_FALSE(host->setState(state, error)) << state.size() << " bytes";
-    std::vector<uint8_t> after;
-    ASSERT_TRUE(host->getState(after, error));
-    EXPECT_EQ(after, before) << state.size() << " bytes";
-  }
+  sloppy::expectOnlyItsOwnStateLoads(
+      edition, *host, [](const Edition& other) -> std::unique_ptr<InstrumentHost> { return load(other); });
 }
 
 TEST_P(Vst3Sloppy, MalformedOutputBuffersGetSilenceAndAnError) {
@@ -258,7 +240,7 @@ TEST_P(Vst3Sloppy, MalformedOutputBuffersGetSilenceAndAnError) {
   for (const Case& c : {Case{"no outputs", 0, 2, false, false}, Case{"one channel", 1, 1, false, false},
                         Case{"null channel", 1, 2, true, false}, Case{"64-bit", 1, 2, false, true}}) {
     Block block;
-    block.events.add(noteOn(static_cast<int16>(edition.notes[0]), 1.0f));
+    block.events.add(noteOn(static_cast<int16>(edition.firstNote), 1.0f));
     block.data.numOutputs = c.outputs;
     block.bus.numChannels = c.channels;
     if (c.nullChannel) block.channels[1] = nullptr;
@@ -288,7 +270,7 @@ TEST_P(Vst3Sloppy, MalformedOutputBuffersGetSilenceAndAnError) {
 // softest positive velocity plays at 1/127, NaN, 0 and below play nothing.
 TEST_P(Vst3Sloppy, VelocitiesPlayAsTheyDoInClap) {
   const Edition& edition = GetParam();
-  const auto note = static_cast<int16>(edition.notes[0]);
+  const auto note = static_cast<int16>(edition.firstNote);
   auto peakOf = [&](float velocity) {
     auto host = load(edition);
     Block block;
@@ -304,8 +286,8 @@ TEST_P(Vst3Sloppy, VelocitiesPlayAsTheyDoInClap) {
   for (float silent : {std::numeric_limits<float>::quiet_NaN(), 0.0f, -1.0f}) EXPECT_EQ(peakOf(silent), 0.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Editions, Vst3Sloppy, testing::ValuesIn(lv2_test::editions()),
-                         [](const testing::TestParamInfo<Edition>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Editions, Vst3Sloppy, testing::ValuesIn(sloppy::editions()),
+                         [](const testing::TestParamInfo<Edition>& info) { return sloppy::editionName(info.param); });
 
 // A parameter list that takes nothing, as a full or faulty host's may.
 class RefusingChanges final : public vst3host::HostObject<IParameterChanges> {
@@ -316,7 +298,7 @@ class RefusingChanges final : public vst3host::HostObject<IParameterChanges> {
 };
 
 TEST(Brakkum2Vst3Sloppy, ProgramNamesFollowTheBankAndAReportRefusedComesAgain) {
-  const Edition& edition = lv2_test::editions()[2];
+  const Edition& edition = sloppy::editions()[2];
   auto host = load(edition);
   std::vector<uint8_t> state;
   std::string error;
