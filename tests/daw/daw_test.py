@@ -301,7 +301,7 @@ class DawTest:
             "export_preset": EXPORT_PRESET, "export_dir": self.export_dir, "export_name": export_name,
             "notes": [[frame, note, velocity, 2 * GRID] for frame, note, velocity in self.expect["notes"]],
             "program": self.expect["program"],
-            "params": [[index, value] for index, value in self.expect["changes"]],
+            "params": [[index, self.host_value(index, value)] for index, value in self.expect["changes"]],
             "results": results_path,
         }
         spec.update(self.extra_spec())
@@ -373,10 +373,15 @@ class DawTest:
         notes = [(int(f[1]), int(f[2]), int(f[3])) for f in findings if f[0] == "note"]
         check(notes == sorted(expect["notes"]) * 2, f"notes in Ardour's regions: {notes}")
 
+    def host_value(self, index, value):
+        """The value Ardour sets and reports for a change given as the VST
+        2.4 build's value (the same in VST 2.4 and LV2)."""
+        return value
+
     def check_parameters(self, findings, key):
         """The values Ardour reports for the changed parameters."""
         got = [(int(f[1]), float(f[2])) for f in findings if f[0] == key]
-        want = [(index, float32(value)) for index, value in self.expect["changes"]]
+        want = [(index, float32(self.host_value(index, value))) for index, value in self.expect["changes"]]
         check([g[0] for g in got] == [w[0] for w in want]
               and all(abs(g[1] - w[1]) < 1e-8 for g, w in zip(got, want)),
               f"Ardour's parameter values ({key}): {got}, expected {want}")

@@ -67,6 +67,16 @@ class Vst3DawTest(daw_test.DawTest):
         check(os.path.basename(self.bundle) == self.kind + ".vst3",
               f"{self.bundle} is not the VST3 bundle of {self.kind}")
 
+    def host_value(self, index, value):
+        """Ardour sets and shows a VST3 parameter in its plain units: a
+        filter choice's is the choice's number in its list (Trommex's outputs
+        stored at 0, 0.1, 0.2, 0.3; Brakkum2's at 0 and 1); other values are
+        themselves."""
+        slots = len(PARAM_NAMES[self.kind]) // (6 if self.kind == "Brakkum2" else 8)
+        if self.kind == "Brakkum2":
+            return float(int(value)) if index % slots == 7 else value
+        return float(round(value * 10)) if index % slots == 5 else value
+
     def prepare(self):
         super().prepare()
         # Ardour sees the VST3 bundle only: the VST 2.4 copy goes again (it
