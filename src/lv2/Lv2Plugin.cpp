@@ -165,7 +165,13 @@ void Lv2Plugin::takeNotes(uint32_t frames) {
 void Lv2Plugin::run(uint32_t frames) {
   takeControls();
   takeNotes(frames);
-  if (!left || !right || frames == 0) return;
+  if (!left || !right || frames == 0) {
+    // A host that left one output unconnected gets silence in the other,
+    // not what the buffer held.
+    for (float* out : {left, right})
+      if (out) std::fill(out, out + frames, 0.0f);
+    return;
+  }
   used = true;
   const int32_t whole = instrument->allocationFreeFrames();
   if (whole <= 0 || frames <= static_cast<uint32_t>(whole)) {

@@ -278,6 +278,20 @@ TEST(Lv2Adapter, ControlValuesAreTakenAtTheStartOfEachRun) {
   for (float v : out.left) EXPECT_TRUE(std::isfinite(v));
 }
 
+// Port values beyond 0 to 1 are held at the range's ends; one output left
+// unconnected: the other gets silence, not what its buffer held.
+TEST(Lv2Adapter, ValuesAreHeldInRangeAndAHalfConnectedOutputIsSilenced) {
+  Instance instance;
+  Instrument& instrument = instance.plugin().getInstrument();
+  instance.controls[0] = 1e30f;
+  instance.controls[1] = -3.0f;
+  std::vector<float> left(64, 7.0f);
+  instance.run({{0, noteOn(kNotes[0], 127)}}, left.data(), nullptr, 64);
+  EXPECT_EQ(instrument.getParameter(0), 1.0f);
+  EXPECT_EQ(instrument.getParameter(1), 0.0f);
+  for (float v : left) ASSERT_EQ(v, 0.0f);
+}
+
 TEST(Lv2Adapter, ASecondActivationStartsLikeANewInstance) {
   constexpr uint32_t kFrames = 2048;
   Instance instance;
