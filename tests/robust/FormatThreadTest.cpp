@@ -28,6 +28,10 @@ struct FormatCase {
   std::string format;  // "VST3" or "CLAP"
 };
 
+void PrintTo(const FormatCase& c, std::ostream* out) {
+  *out << c.plugin->name << " " << c.format;
+}
+
 std::string pathOf(const FormatCase& c) {
   const std::string name = c.plugin->name;
   return c.format == "VST3" ? std::string(VST3_DIST) + "/" + name + ".vst3"

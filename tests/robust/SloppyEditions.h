@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,12 @@ inline std::string pluginPath(const Edition& edition, bool vst3) {
 
 inline std::string editionName(const Edition& edition) {
   return edition.name;
+}
+
+/// How a test's parameter is printed: its name (not the record's bytes,
+/// padding included).
+inline void PrintTo(const Edition& edition, std::ostream* out) {
+  *out << edition.name;
 }
 
 /// Only this plug-in's state of exactly its size loads into `host` (of
