@@ -236,7 +236,8 @@ TEST_F(Brakkum2EditorTest, AKnobShowsTheFrameItsValueSelects) {
   for (const editor_cases::FrameCase& c : editor_cases::kKnobFrames) {
     SCOPED_TRACE(c.value);
     hostSets(31, c.value);
-    EXPECT_EQ(parameter(31), c.value);
+    // Held within 0 to 1 as the plug-in takes it.
+    EXPECT_EQ(parameter(31), std::clamp(c.value, 0.0f, 1.0f));
     // Drawn at once, and the same after a full repaint.
     EXPECT_EQ(knobMismatches(session.pixels(), x, y, c.frame), 0);
     session.repaint();

@@ -198,7 +198,8 @@ TEST(Drum2EditorTest, ASwitchStoresItsValueAsGivenAndReportsWithoutAutomation) {
   EXPECT_TRUE(filter->isDirty());
   filter->setValue(-2.0f, true);
   EXPECT_EQ(filter->getValue(), -2.0f);
-  EXPECT_EQ(session.plugin->getParameter(35), -2.0f);
+  // The plug-in holds the value it is told within 0 to 1.
+  EXPECT_EQ(session.plugin->getParameter(35), 0.0f);
   EXPECT_TRUE(automations.empty());
 }
 

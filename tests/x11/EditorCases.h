@@ -104,7 +104,7 @@ struct FrameCase {
 };
 inline const std::vector<FrameCase> kKnobFrames = {
     {0.0f, 0},   {0.5f, 31}, {62.0f / 63.0f, 62}, {1.0f, 63}, {std::nextafter(1.0f / 63.0f, 0.0f), 0},
-    {1.5f, 63},  // the plug-in keeps 1.5, the knob shows the top
+    {1.5f, 63},  // the plug-in holds it at 1, the knob shows the top
     {-0.25f, 0},
 };
 
