@@ -145,10 +145,15 @@ void ClapInstrumentHost::unload() {
   stateExt = nullptr;
 }
 
+bool ClapInstrumentHost::onAudioThread() const {
+  // One thread plays both parts here: the audio thread is the time inside
+  // process() on the thread that renders; another thread's calls meanwhile
+  // (a test's) are the main thread's.
+  return inAudio.load() && audioThread.load() == std::this_thread::get_id();
+}
+
 void ClapInstrumentHost::fault(const char* call, bool mustBeMain) {
-  // Everything runs on one thread here: the audio thread is the time inside
-  // process().
-  if (mustBeMain == inAudio) faults.push_back(call);
+  if (mustBeMain == onAudioThread()) faults.push_back(call);
 }
 
 const void* ClapInstrumentHost::hostExtension(const clap::Host* host, const char* id) {
@@ -159,8 +164,8 @@ const void* ClapInstrumentHost::hostExtension(const clap::Host* host, const char
       },
       [](const clap::Host* h, clap::Id, uint32_t) { of(h).fault("params.clear", true); },
       [](const clap::Host* h) { of(h).callbackRequested = true; }};
-  static const clap::HostThreadCheck threadCheck = {[](const clap::Host* h) { return !of(h).inAudio; },
-                                                    [](const clap::Host* h) { return of(h).inAudio; }};
+  static const clap::HostThreadCheck threadCheck = {[](const clap::Host* h) { return !of(h).onAudioThread(); },
+                                                    [](const clap::Host* h) { return of(h).onAudioThread(); }};
   static const clap::HostState state = {[](const clap::Host* h) { of(h).fault("state.mark_dirty", true); }};
   if (!host || !id || !of(host).offerExtensions) return nullptr;
   if (std::strcmp(id, clap::kExtParams) == 0) return &params;
@@ -398,9 +403,10 @@ void ClapInstrumentHost::renderBlock(const std::vector<MidiMessage>& events, siz
   process.audioOutputsCount = 1;
   process.inEvents = &list.record;
   process.outEvents = &out;
-  inAudio = true;
+  audioThread.store(std::this_thread::get_id());
+  inAudio.store(true);
   const int32_t status = instance->process(instance, &process);
-  inAudio = false;
+  inAudio.store(false);
   if (status == clap::kProcessError) {
     std::fill(left, left + frames, 0.0f);
     std::fill(right, right + frames, 0.0f);

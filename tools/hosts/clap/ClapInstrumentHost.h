@@ -16,9 +16,11 @@
 // for it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ClapInterface.h"
@@ -89,6 +91,7 @@ class ClapInstrumentHost : public InstrumentHost {
   void renderBlock(const std::vector<MidiMessage>& events, size_t& next, int32_t offset, float* left, float* right,
                    int32_t frames);
   void fault(const char* call, bool mustBeMain);
+  bool onAudioThread() const;
 
   static const void* hostExtension(const clap::Host* host, const char* id);
   static ClapInstrumentHost& of(const clap::Host* host) { return *static_cast<ClapInstrumentHost*>(host->hostData); }
@@ -104,7 +107,9 @@ class ClapInstrumentHost : public InstrumentHost {
   const clap::PluginParams* paramsExt = nullptr;
   const clap::PluginState* stateExt = nullptr;
   bool processing = false;
-  bool inAudio = false;
+  // Rendering, and on which thread (see onAudioThread).
+  std::atomic<bool> inAudio{false};
+  std::atomic<std::thread::id> audioThread{};
   bool callbackRequested = false;
   int32_t maxBlock = 0;
 
