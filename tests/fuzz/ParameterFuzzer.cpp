@@ -41,10 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           if (after != 0) fuzz::fail("a parameter outside the range read other than 0");
         } else if (!std::isfinite(value)) {
           if (after != before) fuzz::fail("a NaN or infinite value was stored");
-        } else if (value != 0.0f ? after != fuzz::bitsOf(value) : fuzz::floatOf(after) != 0.0f) {
-          // Brakkum2 keeps its stored value when the new one compares equal,
-          // so a zero may keep the other zero's sign.
-          fuzz::fail("a finite value was not stored bit for bit");
+        } else {
+          // Held within 0 to 1, values in range bit for bit. Brakkum2 keeps
+          // its stored value when the new one compares equal, so a zero may
+          // keep the other zero's sign.
+          const float held = value > 1.0f ? 1.0f : value < 0.0f ? 0.0f : value;
+          if (held != 0.0f ? after != fuzz::bitsOf(held) : fuzz::floatOf(after) != 0.0f)
+            fuzz::fail("a finite value was not stored within 0 to 1, bit for bit in range");
         }
         break;
       }
