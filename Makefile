@@ -57,8 +57,9 @@ CMAKE_CHECKING = -DCMAKE_BUILD_TYPE=RelWithDebInfo -Wno-dev -DDRUMS_DIST_ROOT=$(
 # Left out of the AddressSanitizer run: valgrind (a second memory checker in
 # the same process), the DAW and Qtractor's scanner (neither can load sanitized
 # plug-ins: the runtime must come first in the host program) and the
-# cross-target comparison (its other half is the i686 build under qemu).
-ASAN_EXCLUDE = Valgrind|^daw\.|^cross\.|^clap\.qtractor\.
+# cross-target comparison (its other half is the i686 build under qemu), and
+# the install tests (shell scripts over dist/: no code of ours runs there).
+ASAN_EXCLUDE = Valgrind|^daw\.|^cross\.|^clap\.qtractor\.|^install\.
 FUZZ_TIME ?= 60
 
 .PHONY: all dist package test test-daw test-checking check-dist-targets fuzz demo bench setup setup-build \
