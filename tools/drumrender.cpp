@@ -24,6 +24,7 @@
 #include "DemoPattern.h"
 #include "FloatSpool.h"
 #include "GuardedRun.h"
+#include "InstrumentCatalogue.h"
 #include "InstrumentHostFactory.h"
 #include "KitExporter.h"
 #include "KitNames.h"
@@ -34,7 +35,6 @@
 #include "NoteSampler.h"
 #include "PluginHost.h"
 #include "PluginStateFile.h"
-#include "PluginUris.h"
 #include "StagedFile.h"
 #include "ToolMain.h"
 #include "Vst2InstrumentHost.h"
@@ -488,11 +488,8 @@ std::vector<int> demoNotesFor(InstrumentHost& host) {
   std::string uri = host.identity();
   // The other formats' editions by their names, as the LV2 edition's.
   if (std::string(host.format()) != "LV2") {
-    const std::string name = host.name();
-    uri = name == "Brakkum2"       ? pluginuris::kBrakkum2
-          : name == "TrommexFixed" ? pluginuris::kTrommexFixed
-          : name == "Trommex"      ? pluginuris::kTrommex
-                                   : "";
+    const InstrumentDescription* description = InstrumentCatalogue::byName(host.name());
+    uri = description ? description->uri : "";
   }
   return DemoPattern::notesFor(uri, values);
 }

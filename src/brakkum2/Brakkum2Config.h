@@ -12,6 +12,11 @@ inline constexpr int kNumParams = kNumVoices * kSlotsPerVoice;
 inline constexpr int kNumPrograms = 4;
 inline constexpr int kProgramNameSize = 24;
 
+// The MIDI note each voice answers; the engine counts notes from MIDI note
+// 12 (kEngineNoteOffset).
+inline constexpr int kVoiceNotes[kNumVoices] = {36, 38, 40, 41, 43, 45};
+inline constexpr int kEngineNoteOffset = 12;
+
 // Slot numbers inside one voice's column, in the editor's row order.
 enum Slot : int {
   kPitch = 0,

@@ -1,5 +1,7 @@
 #include "Drum2Editor.h"
 
+#include <new>
+
 #include "Brakkum2Config.h"
 #include "GuiBitmapResource.h"
 #include "GuiImageKnob.h"
@@ -77,4 +79,8 @@ Drum2Editor::~Drum2Editor() {
   GuiBitmapResource::release(switchBitmap);
   GuiBitmapResource::release(knobStripBitmap);
   GuiBitmapResource::release(knobMaskBitmap);
+}
+
+GuiEditor* Drum2Editor::create(GuiEditorModel& model) {
+  return new (std::nothrow) Drum2Editor(model);
 }

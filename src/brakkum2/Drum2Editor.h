@@ -8,6 +8,8 @@
 class Drum2Editor : public GuiEditor {
  public:
   explicit Drum2Editor(GuiEditorModel& model);
+  /// A new editor made with `model`; null without the memory.
+  static GuiEditor* create(GuiEditorModel& model);
   // Frees the bitmaps; the GuiEditor destructor then deletes the controls.
   ~Drum2Editor() override;
 

@@ -11,10 +11,6 @@ using namespace brakkum2;
 
 namespace {
 
-// Engine note number of each voice; the plug-in passes MIDI note - 12, so
-// MIDI notes 36, 38, 40, 41, 43 and 45 play voices 1 to 6.
-constexpr int kVoiceNotes[kNumVoices] = {24, 26, 28, 29, 31, 33};
-
 constexpr Reverb::Settings kReverbSettings = {reverbtuning::kRoomSize, reverbtuning::kDamping, reverbtuning::kWetLevel,
                                               reverbtuning::kDryLevel, reverbtuning::kWidth};
 
@@ -49,7 +45,7 @@ void Drum2Engine::selectFilters() {
 
 void Drum2Engine::noteOn(int note, int32_t delay, float velocity) {
   for (int i = 0; i < kNumVoices; ++i)
-    if (kVoiceNotes[i] == note) {
+    if (kVoiceNotes[i] - kEngineNoteOffset == note) {
       voices[static_cast<size_t>(i)]->trigger(delay, velocity);
       return;
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <new>
 
 #include "FactoryPrograms.h"
 #include "RelaxedAccess.h"
@@ -14,8 +15,6 @@ namespace {
 
 // The float nearest to 1/127: velocity 127 gives exactly 1.
 constexpr float kVelocityScale = 1.0f / 127.0f;
-// The engine's note numbers are the MIDI notes an octave down.
-constexpr int kEngineNoteOffset = 12;
 
 // False when a bank chunk's values hold NaN or infinity (names may be any
 // bytes).
@@ -143,4 +142,12 @@ bool Drum2Instrument::loadChunk(const void* data, int32_t byteSize, bool isPrese
   }
   engine->selectFilters();
   return true;
+}
+
+Instrument* Drum2Instrument::create(double sampleRate) {
+  try {
+    return new (std::nothrow) Drum2Instrument(sampleRate);
+  } catch (...) {
+    return nullptr;
+  }
 }

@@ -1,7 +1,7 @@
 // Brakkum2 as an instrument of its own, with no plug-in interface: the bank
 // of four programs (which is also the chunk), the current program the
-// engine reads, the sample rate, MIDI note-ons and blocks. Drum2Plugin
-// (VST 2.4) and the LV2 layer adapt it.
+// engine reads, the sample rate, MIDI note-ons and blocks. Every plug-in
+// format adapts it.
 #pragma once
 
 #include <cstdint>
@@ -48,8 +48,9 @@ class Drum2Instrument : public Instrument {
   void render(float* out0, float* out1, int32_t n) override;
 
   /// The current program (0 to 3); a program out of range is ignored.
-  int32_t getProgram() const;
-  void setProgram(int32_t program);
+  int32_t programCount() const override { return brakkum2::kNumPrograms; }
+  int32_t getProgram() const override;
+  void setProgram(int32_t program) override;
   /// The current program's values.
   float* currentValues();
 
@@ -63,12 +64,23 @@ class Drum2Instrument : public Instrument {
   void copyBank(uint8_t* bytes);
   /// Program `program`'s name as the bank holds it, terminated (at most 24
   /// characters); an empty name for a program out of range.
-  void programName(int32_t program, char name[25]);
+  void programName(int32_t program, char name[25]) override;
   /// A kBankBytes chunk always loads as a whole bank; a kPresetBytes one
   /// marked as a preset loads into the current program; values are held
   /// within 0 to 1. Anything else, or a NaN or infinite value in it, is
   /// refused (false) and changes nothing.
   bool loadChunk(const void* data, int32_t byteSize, bool isPreset);
+
+  /// The state is the whole bank: a single program's values are no state
+  /// of the instrument.
+  int32_t stateSize() const override { return kBankBytes; }
+  void saveState(uint8_t* bytes) override { copyBank(bytes); }
+  bool loadState(const void* data, int32_t byteSize) override {
+    return byteSize == kBankBytes && loadChunk(data, byteSize, false);
+  }
+
+  /// A new instrument at `sampleRate`; null without the memory.
+  static Instrument* create(double sampleRate);
 
   ProgramBank& getBank() { return *bank; }
   Drum2Engine& getEngine() { return *engine; }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <new>
 
+#include "Brakkum2Description.h"
 #include "Drum2Editor.h"
 #include "Drum2Slots.h"
 #include "RelaxedAccess.h"
@@ -12,9 +13,6 @@
 using namespace brakkum2;
 
 namespace {
-
-constexpr InstrumentIdentity kIdentity = {fourCharCode('G', 'V', 'B', 'K'), "Brakkum2", "Grumvald Global Entertainment",
-                                          "GV's Brakkum2", 1000};
 
 bool isProgram(VstInt32 index) {
   return index >= 0 && index < kNumPrograms;
@@ -33,7 +31,7 @@ AudioEffect* createEffectInstance(audioMasterCallback audioMaster) {
 }
 
 Drum2Plugin::Drum2Plugin(audioMasterCallback audioMaster)
-    : InstrumentEffect(audioMaster, kNumPrograms, kNumParams, kIdentity) {
+    : InstrumentEffect(audioMaster, kNumPrograms, kNumParams, brakkum2Description()) {
   curProgram = 0;
   instrument = std::make_unique<Drum2Instrument>();
   editor = Vst2EditorAdapter::make<Drum2Editor>(this);

@@ -24,7 +24,7 @@ bool ClapGui::apiSupported(const char* name, bool isFloating) {
 ClapGui::ClapGui(ClapPlugin& plugin) : plugin(plugin) {}
 
 std::unique_ptr<ClapGui> ClapGui::create(ClapPlugin& plugin) {
-  if (!plugin.edition.makeEditor || !plugin.instrument) return nullptr;
+  if (!plugin.edition.build.makeEditor || !plugin.instrument) return nullptr;
 #ifndef _WIN32
   // Nothing else would ever let the editor see its window's events.
   if (!plugin.hostTimer || !plugin.hostTimer->registerTimer) return nullptr;
@@ -32,7 +32,7 @@ std::unique_ptr<ClapGui> ClapGui::create(ClapPlugin& plugin) {
   std::unique_ptr<ClapGui> gui(new (std::nothrow) ClapGui(plugin));
   if (!gui) return nullptr;
   try {
-    gui->editor.reset(plugin.edition.makeEditor(*gui));
+    gui->editor.reset(plugin.edition.build.makeEditor(*gui));
   } catch (...) {
     return nullptr;
   }
@@ -155,8 +155,8 @@ float ClapGui::parameterValue(int index) {
 }
 
 std::string ClapGui::parameterName(int index) {
-  if (index < 0 || index >= parameterCount() || !plugin.edition.parameterCaption) return {};
-  const char* name = plugin.edition.parameterCaption(index);
+  if (index < 0 || index >= parameterCount()) return {};
+  const char* name = plugin.edition.description().caption(index);
   return name ? name : "";
 }
 

@@ -16,7 +16,7 @@ void copyName(char* target, size_t capacity, const std::string& text) {
 
 }  // namespace
 
-ClapParameters::ClapParameters(const ClapEdition& edition) : edition(edition) {}
+ClapParameters::ClapParameters(const InstrumentDescription& description) : description(description) {}
 
 uint32_t ClapParameters::count() const {
   return static_cast<uint32_t>(instrumentCount() + (hasProgram() ? 1 : 0));
@@ -30,18 +30,18 @@ bool ClapParameters::info(uint32_t listIndex, clap::ParamInfo& info) const {
     info.flags = clap::kParamIsStepped | clap::kParamIsEnum | clap::kParamIsAutomatable;
     copyName(info.name, sizeof(info.name), "Program");
     info.minValue = 0.0;
-    info.maxValue = edition.programCount - 1;
+    info.maxValue = description.programCount - 1;
     info.defaultValue = 0.0;
     return true;
   }
   const auto index = static_cast<int32_t>(listIndex) - (hasProgram() ? 1 : 0);
   const ParameterSlot& slot = slotOf(index);
-  const std::string voice = "Voice " + std::to_string(index / edition.slotsPerVoice + 1);
+  const std::string voice = "Voice " + std::to_string(index / description.slotsPerVoice + 1);
   info.id = static_cast<clap::Id>(index);
   info.flags = slot.automatable ? clap::kParamIsAutomatable : 0u;
   copyName(info.name, sizeof(info.name), voice + " " + slot.caption);
   copyName(info.module, sizeof(info.module), voice);
-  const float stored = edition.defaults ? edition.defaults[index] : 0.0f;
+  const float stored = description.defaults[index];
   if (slot.choiceCount > 0) {
     info.flags |= clap::kParamIsStepped | clap::kParamIsEnum;
     info.minValue = 0.0;
@@ -80,7 +80,7 @@ bool ClapParameters::fromClap(int32_t index, double value, float& stored) const 
 
 int32_t ClapParameters::programFromClap(double value) const {
   if (std::isnan(value)) return -1;
-  return static_cast<int32_t>(std::lround(std::fmin(std::fmax(value, 0.0), edition.programCount - 1.0)));
+  return static_cast<int32_t>(std::lround(std::fmin(std::fmax(value, 0.0), description.programCount - 1.0)));
 }
 
 bool ClapParameters::text(int32_t index, double value, char* buffer, uint32_t capacity) const {

@@ -14,8 +14,8 @@
 
 #include <cstdint>
 
-#include "ClapEdition.h"
 #include "ClapInterface.h"
+#include "InstrumentDescription.h"
 
 class ClapParameters {
  public:
@@ -24,12 +24,12 @@ class ClapParameters {
   static constexpr int32_t kProgram = -2;
   static constexpr int32_t kUnknown = -1;
 
-  explicit ClapParameters(const ClapEdition& edition);
+  explicit ClapParameters(const InstrumentDescription& description);
 
   uint32_t count() const;
   /// The instrument's parameter count (without the program parameter).
-  int32_t instrumentCount() const { return edition.slotsPerVoice * edition.voices; }
-  bool hasProgram() const { return edition.programCount > 1; }
+  int32_t instrumentCount() const { return description.parameterCount(); }
+  bool hasProgram() const { return description.programCount > 1; }
 
   /// Fills the description of list entry `listIndex`.
   bool info(uint32_t listIndex, clap::ParamInfo& info) const;
@@ -51,7 +51,7 @@ class ClapParameters {
   bool parse(int32_t index, const char* text, double& value) const;
 
  private:
-  const ParameterSlot& slotOf(int32_t index) const { return edition.slots[index % edition.slotsPerVoice]; }
+  const ParameterSlot& slotOf(int32_t index) const { return description.slotOf(index); }
 
-  const ClapEdition& edition;
+  const InstrumentDescription& description;
 };

@@ -68,7 +68,7 @@ const clap::PluginFactory* ClapPlugin::factory(const ClapEdition& edition) {
 }
 
 ClapPlugin::ClapPlugin(const ClapEdition& edition, const clap::Host* host)
-    : edition(edition), host(host), parameters(edition) {
+    : edition(edition), host(host), parameters(edition.description()) {
   plugin.desc = &edition.descriptor;
   plugin.pluginData = this;
   plugin.init = [](const clap::Plugin* p) { return of(p).init(); };
@@ -107,12 +107,10 @@ bool ClapPlugin::init() {
   hostChanges.reset(new (std::nothrow) std::atomic<uint32_t>[words]);
   if (!hostChanges) return false;
   for (size_t w = 0; w < words; ++w) hostChanges[w].store(0, std::memory_order_relaxed);
-  instrument.reset(edition.make(44100.0));
+  instrument.reset(edition.build.make(44100.0));
   if (!instrument || !instrument->reserveFrames(kFallbackFrames)) return false;
-  std::vector<uint8_t> chunk;
   try {
-    edition.saveChunk(*instrument, chunk);
-    handoff = std::make_unique<LoadHandoff>(static_cast<int32_t>(chunk.size()), applyLoad, this);
+    handoff = std::make_unique<LoadHandoff>(instrument->stateSize(), applyLoad, this);
   } catch (...) {
     return false;
   }
@@ -305,8 +303,8 @@ void ClapPlugin::applyValue(const clap::ParamValueEvent& event) {
   const int32_t index = parameters.indexOf(event.paramId);
   if (index == ClapParameters::kProgram) {
     const int32_t program = parameters.programFromClap(event.value);
-    if (program < 0 || program == edition.program(*instrument)) return;
-    edition.setProgram(*instrument, program);
+    if (program < 0 || program == instrument->getProgram()) return;
+    instrument->setProgram(program);
     hostReloadPending.store(true, std::memory_order_relaxed);
     valuesChangedOnAudioThread();
     return;
@@ -342,7 +340,7 @@ bool ClapPlugin::getValue(clap::Id id, double& value) {
   const int32_t index = parameters.indexOf(id);
   if (!instrument || index == ClapParameters::kUnknown) return false;
   value = index == ClapParameters::kProgram
-              ? edition.program(*instrument)
+              ? instrument->getProgram()
               : parameters.toClap(index, instrument->getParameter(index), instrument->choiceInUse(index));
   return true;
 }
@@ -353,7 +351,7 @@ bool ClapPlugin::valueToText(clap::Id id, double value, char* buffer, uint32_t c
   const int32_t program = parameters.programFromClap(value);
   if (!instrument || !buffer || capacity == 0 || program < 0) return false;
   char name[25] = {};
-  edition.programName(*instrument, program, name);
+  instrument->programName(program, name);
   std::snprintf(buffer, capacity, "%s", name);
   return true;
 }
@@ -362,9 +360,9 @@ bool ClapPlugin::textToValue(clap::Id id, const char* text, double& value) {
   const int32_t index = parameters.indexOf(id);
   if (index != ClapParameters::kProgram) return parameters.parse(index, text, value);
   if (!instrument || !text) return false;
-  for (int32_t p = 0; p < edition.programCount; ++p) {
+  for (int32_t p = 0; p < instrument->programCount(); ++p) {
     char name[25] = {};
-    edition.programName(*instrument, p, name);
+    instrument->programName(p, name);
     if (std::strcmp(name, text) == 0) {
       value = p;
       return true;
@@ -379,7 +377,8 @@ bool ClapPlugin::saveState(const clap::OStream& stream) {
   if (!instrument || !stream.write) return false;
   std::vector<uint8_t> bytes;
   try {
-    edition.saveChunk(*instrument, bytes);
+    bytes.resize(static_cast<size_t>(instrument->stateSize()));
+    instrument->saveState(bytes.data());
   } catch (...) {
     return false;
   }
@@ -419,7 +418,7 @@ bool ClapPlugin::loadState(const clap::IStream& stream) {
 
 bool ClapPlugin::applyLoad(void* self, const LoadHandoff::Load& load) {
   auto& plugin = *static_cast<ClapPlugin*>(self);
-  return plugin.edition.loadChunk(*plugin.instrument, load.bytes, load.size);
+  return plugin.instrument->loadState(load.bytes, load.size);
 }
 
 // ---------------------------------------------------------------- host

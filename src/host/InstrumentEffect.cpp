@@ -5,11 +5,11 @@
 #include <initializer_list>
 
 InstrumentEffect::InstrumentEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams,
-                                   const InstrumentIdentity& identity)
-    : AudioEffectX(audioMaster, numPrograms, numParams), identity(identity) {
+                                   const InstrumentDescription& description)
+    : AudioEffectX(audioMaster, numPrograms, numParams), description(description) {
   setNumInputs(0);
   setNumOutputs(2);
-  setUniqueID(identity.uniqueID);
+  setUniqueID(description.vst2UniqueId);
   cEffect.flags |= effFlagsIsSynth | effFlagsProgramChunks | effFlagsCanReplacing;
 }
 
@@ -25,22 +25,22 @@ void InstrumentEffect::setBlockSize(VstInt32 size) {
 }
 
 bool InstrumentEffect::getEffectName(char* name) {
-  copyText(name, identity.effectName, 32);
+  copyText(name, description.vst2EffectName, 32);
   return true;
 }
 
 bool InstrumentEffect::getVendorString(char* text) {
-  copyText(text, identity.vendor, 64);
+  copyText(text, description.vendor, 64);
   return true;
 }
 
 bool InstrumentEffect::getProductString(char* text) {
-  copyText(text, identity.product, 64);
+  copyText(text, description.vst2Product, 64);
   return true;
 }
 
 VstInt32 InstrumentEffect::getVendorVersion() {
-  return identity.vendorVersion;
+  return description.vst2VendorVersion;
 }
 
 VstInt32 InstrumentEffect::canDo(char* text) {

@@ -7,21 +7,13 @@
 #include <cstddef>
 
 #include "AudioEffectX.h"
-
-// How an instrument names itself to the host.
-struct InstrumentIdentity {
-  VstInt32 uniqueID;
-  const char* effectName;  // up to 32 characters
-  const char* vendor;      // up to 64 characters
-  const char* product;     // up to 64 characters
-  VstInt32 vendorVersion;
-};
+#include "InstrumentDescription.h"
 
 class InstrumentEffect : public AudioEffectX {
  public:
-  /// `identity`'s texts must outlive the instrument (string literals do).
+  /// Names itself as `description` says (which outlives the instrument).
   InstrumentEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams,
-                   const InstrumentIdentity& identity);
+                   const InstrumentDescription& description);
 
   void resume() override;
   void setBlockSize(VstInt32 size) override;
@@ -61,5 +53,5 @@ class InstrumentEffect : public AudioEffectX {
   }
 
  private:
-  const InstrumentIdentity identity;
+  const InstrumentDescription& description;
 };

@@ -1,11 +1,11 @@
-// What the LV2 data of a plug-in or preset bundle says, gathered from the
-// instruments' own tables: TtlWriter turns it into Turtle.
+// What the LV2 data of a plug-in or preset bundle says, made from the
+// instrument's description: TtlWriter turns it into Turtle.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "ParameterSlot.h"
+#include "InstrumentDescription.h"
 
 // One control input port (one parameter).
 struct Lv2ControlPort {
@@ -44,23 +44,13 @@ struct Lv2PluginData {
   Lv2UiData ui;
 };
 
-/// The control ports of `voices` columns of `slotsPerVoice` slots each:
-/// symbol v<voice>_<slot symbol>, name "Voice <voice> <caption>", defaults
-/// from `defaults` (voices x slotsPerVoice values; null: all 0).
-inline std::vector<Lv2ControlPort> voiceControls(const ParameterSlot* slots, int slotsPerVoice, int voices,
-                                                 const float* defaults) {
-  std::vector<Lv2ControlPort> controls;
-  for (int v = 0; v < voices; ++v)
-    for (int s = 0; s < slotsPerVoice; ++s) {
-      const ParameterSlot& slot = slots[s];
-      const std::string voice = std::to_string(v + 1);
-      Lv2ControlPort port;
-      port.symbol.append("v").append(voice).append("_").append(slot.symbol);
-      port.name.append("Voice ").append(voice).append(" ").append(slot.caption);
-      port.defaultValue = defaults ? defaults[v * slotsPerVoice + s] : 0.0f;
-      port.automatable = slot.automatable;
-      port.choices.assign(slot.choices, slot.choices + slot.choiceCount);
-      controls.push_back(port);
-    }
-  return controls;
-}
+/// The control ports of an instrument's parameters: symbol
+/// v<voice>_<slot symbol>, name "Voice <voice> <caption>", its defaults.
+std::vector<Lv2ControlPort> voiceControls(const InstrumentDescription& description);
+
+/// The LV2 data of an instrument build: `binary` is the file name of its
+/// library inside the bundle, `uiBinary` that of its UI's library (empty:
+/// described without a UI). Every factory program beyond the first of an
+/// instrument with programs is a preset (the first, too: "Soft").
+Lv2PluginData describePlugin(const InstrumentDescription& description, const std::string& binary,
+                             const std::string& uiBinary = "");

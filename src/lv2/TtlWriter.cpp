@@ -26,7 +26,6 @@ constexpr const char* kPrefixes =
 // Only the files that speak of a UI declare its prefix.
 constexpr const char* kUiPrefix = "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n";
 
-constexpr const char* kVendor = "Grumvald Global Entertainment";
 
 std::string iri(const std::string& uri) {
   return TurtleText::iri(uri);
@@ -114,7 +113,7 @@ std::string TtlWriter::pluginData(const Lv2PluginData& plugin) {
   // A plug-in is a project of its own, with a name and a maintainer.
   out << "    a lv2:Plugin , lv2:InstrumentPlugin , doap:Project ;\n";
   out << "    doap:name " << quoted(plugin.name) << " ;\n";
-  out << "    doap:maintainer [\n        foaf:name " << quoted(kVendor) << " ;\n    ] ;\n";
+  out << "    doap:maintainer [\n        foaf:name " << quoted(kVendorName) << " ;\n    ] ;\n";
   out << "    lv2:minorVersion 0 ;\n";
   out << "    lv2:microVersion 0 ;\n";
   out << "    lv2:requiredFeature urid:map ;\n";

@@ -1,19 +1,25 @@
 // Writes the Turtle files of one plug-in's LV2 bundle from the instrument's
-// own tables; run by the build, never by hand:
-//   lv2data BUNDLE_DIR BINARY_NAME [UI_BINARY_NAME]
+// description; run by the build, never by hand:
+//   lv2data BUNDLE_DIR PLUGIN_NAME BINARY_NAME [UI_BINARY_NAME]
 #include <cstdio>
 #include <string>
 
-#include "PluginData.h"
+#include "InstrumentCatalogue.h"
+#include "Lv2Description.h"
 #include "TtlWriter.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: %s BUNDLE_DIR BINARY_NAME [UI_BINARY_NAME]\n", argv[0]);
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: %s BUNDLE_DIR PLUGIN_NAME BINARY_NAME [UI_BINARY_NAME]\n", argv[0]);
+    return 2;
+  }
+  const InstrumentDescription* description = InstrumentCatalogue::byName(argv[2]);
+  if (!description) {
+    std::fprintf(stderr, "lv2data: no plug-in is called %s\n", argv[2]);
     return 2;
   }
   const std::string bundle = argv[1];
-  const Lv2PluginData plugin = describePlugin(argv[2], argc == 4 ? argv[3] : "");
+  const Lv2PluginData plugin = describePlugin(*description, argv[3], argc == 5 ? argv[4] : "");
   bool written = TtlWriter::writeFile(bundle + "/manifest.ttl", TtlWriter::pluginManifest(plugin)) &&
                  TtlWriter::writeFile(bundle + "/" + plugin.dataFile, TtlWriter::pluginData(plugin));
   if (!plugin.ui.dataFile.empty())

@@ -1,10 +1,19 @@
-// The program "Default": the values the engine's store starts with.
+// The program "Default" of each build: the values the engine's store starts
+// with.
 #pragma once
 
 #include "TrommexConfig.h"
 
 namespace trommex {
 
-extern const float kDefaultParams[kNumParams];
+extern const float kPerNoteDefaults[kNumVoices * 14];
+extern const float kFixedNoteDefaults[kNumVoices * 13];
+
+// This build's.
+#if TROMMEX_FIXED_NOTE
+inline constexpr const float (&kDefaultParams)[kNumParams] = kFixedNoteDefaults;
+#else
+inline constexpr const float (&kDefaultParams)[kNumParams] = kPerNoteDefaults;
+#endif
 
 }  // namespace trommex

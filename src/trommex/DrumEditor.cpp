@@ -1,5 +1,7 @@
 #include "DrumEditor.h"
 
+#include <new>
+
 #include "GuiCanvas.h"
 #include "GuiLabel.h"
 #include "GuiParamLabel.h"
@@ -66,4 +68,8 @@ DrumEditor::DrumEditor(GuiEditorModel& model) : GuiEditor(model, kWidth, kHeight
       }
     }
   }
+}
+
+GuiEditor* DrumEditor::create(GuiEditorModel& model) {
+  return new (std::nothrow) DrumEditor(model);
 }

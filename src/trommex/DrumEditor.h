@@ -8,4 +8,6 @@
 class DrumEditor : public GuiEditor {
  public:
   explicit DrumEditor(GuiEditorModel& model);
+  /// A new editor made with `model`; null without the memory.
+  static GuiEditor* create(GuiEditorModel& model);
 };

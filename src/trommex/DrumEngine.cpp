@@ -8,13 +8,6 @@
 
 using namespace trommex;
 
-namespace {
-
-// Fixed-note build: the note each voice answers.
-constexpr int kFixedNotes[kNumVoices] = {36, 38, 40, 41, 43, 45, 47, 48};
-
-}  // namespace
-
 DrumEngine::DrumEngine(double sampleRate) : sampleRate(sampleRate) {
   params = new float[kNumParams];
   std::copy(kDefaultParams, kDefaultParams + kNumParams, params);

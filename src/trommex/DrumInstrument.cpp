@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "RelaxedAccess.h"
 #include "ValueChecks.h"
@@ -90,4 +91,12 @@ bool DrumInstrument::loadChunk(const void* data, int32_t byteSize) {
   for (int i = 0; i < kNumParams; ++i) storeRelaxed(engine->params[i], ValueChecks::clampToRange(values[i]));
   engine->parameterUpdated(100);
   return true;
+}
+
+Instrument* DrumInstrument::create(double sampleRate) {
+  try {
+    return new (std::nothrow) DrumInstrument(sampleRate);
+  } catch (...) {
+    return nullptr;
+  }
 }

@@ -1,6 +1,6 @@
 // Trommex as an instrument of its own, with no plug-in interface: the engine
 // and its parameter store (which is also the chunk), the sample rate, MIDI
-// note-ons and blocks. DrumPlugin (VST 2.4) and the LV2 layer adapt it.
+// note-ons and blocks. Every plug-in format adapts it.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +53,14 @@ class DrumInstrument : public Instrument {
   /// 1; any other size, or a NaN or infinite value in it, is refused (false)
   /// and changes nothing.
   bool loadChunk(const void* data, int32_t byteSize);
+
+  /// The state is the chunk.
+  int32_t stateSize() const override { return kChunkBytes; }
+  void saveState(uint8_t* bytes) override { copyChunk(bytes); }
+  bool loadState(const void* data, int32_t byteSize) override { return loadChunk(data, byteSize); }
+
+  /// A new instrument at `sampleRate`; null without the memory.
+  static Instrument* create(double sampleRate);
 
   DrumEngine& getEngine() { return *engine; }
 

@@ -7,21 +7,17 @@
 
 #include "DrumEditor.h"
 #include "DrumSlots.h"
+#include "TrommexDescription.h"
 #include "Vst2EditorAdapter.h"
 
 using namespace trommex;
-
-namespace {
-
-constexpr InstrumentIdentity kIdentity = {0x0053696E, "BRAKKUM", "Grumvald Global Entertainment", "BRAKKUM", 1000};
-
-}  // namespace
 
 AudioEffect* createEffectInstance(audioMasterCallback audioMaster) {
   return new (std::nothrow) DrumPlugin(audioMaster);
 }
 
-DrumPlugin::DrumPlugin(audioMasterCallback audioMaster) : InstrumentEffect(audioMaster, 1, kNumParams, kIdentity) {
+DrumPlugin::DrumPlugin(audioMasterCallback audioMaster)
+    : InstrumentEffect(audioMaster, 1, kNumParams, builtTrommexDescription()) {
   copyText(programName, "Default", 24);
   editor = Vst2EditorAdapter::make<DrumEditor>(this);
   setFlag(effFlagsHasEditor, editor != nullptr);

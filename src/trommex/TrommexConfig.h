@@ -14,6 +14,9 @@ inline constexpr int kNumVoices = 8;
 inline constexpr int kSlotsPerVoice = kFixedNote ? 13 : 14;
 inline constexpr int kNumParams = kNumVoices * kSlotsPerVoice;
 
+// Fixed-note build: the MIDI note each voice answers.
+inline constexpr int kFixedNotes[kNumVoices] = {36, 38, 40, 41, 43, 45, 47, 48};
+
 // Slot numbers inside one voice's column.
 enum Slot : int {
   kPitch = 0,

@@ -1,8 +1,9 @@
 // What a drum instrument offers any plug-in interface, with no interface's
 // types in it: a sample rate, room reserved for blocks before audio runs,
 // one 32-bit float per parameter (0 to 1), MIDI note-ons placed at a frame
-// of the next block, and blocks rendered into two outputs. Each plug-in
-// format (VST 2.4, LV2, VST3, CLAP) is a thin adapter around an Instrument.
+// of the next block, blocks rendered into two outputs, its saved state and
+// its programs. Each plug-in format (VST 2.4, VST3, CLAP, LV2) is a thin
+// adapter around an Instrument; InstrumentDescription says what it is.
 //
 // Threads: render and noteOn run on the audio thread; setParameter may come
 // from any thread (each value is one relaxed 32-bit store); setSampleRate and
@@ -55,4 +56,23 @@ class Instrument {
 
   /// Renders n frames into both outputs, overwriting them.
   virtual void render(float* out0, float* out1, int32_t n) = 0;
+
+  /// The state a project saves (the VST 2.4 chunk): its size, fixed for
+  /// the instrument's life, and a consistent copy of it, read value by
+  /// value so the audio thread may go on changing values meanwhile.
+  virtual int32_t stateSize() const = 0;
+  virtual void saveState(uint8_t* bytes) = 0;
+  /// Loads a state of exactly stateSize() bytes; anything else, or a NaN or
+  /// infinite value in it, is refused (false) and changes nothing.
+  virtual bool loadState(const void* data, int32_t byteSize) = 0;
+
+  /// Programs: an instrument with one program has nothing to choose.
+  virtual int32_t programCount() const { return 1; }
+  virtual int32_t getProgram() const { return 0; }
+  /// A program out of range is ignored.
+  virtual void setProgram(int32_t /*program*/) {}
+  /// Program `program`'s name as the instrument holds it now (renamed
+  /// programs included), terminated, at most 24 characters; empty for a
+  /// program out of range.
+  virtual void programName(int32_t program, char name[25]);
 };

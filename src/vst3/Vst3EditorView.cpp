@@ -9,12 +9,12 @@
 using namespace vst3;
 
 Vst3EditorView* Vst3EditorView::create(Vst3Plugin& plugin) {
-  const Vst3PluginData& data = plugin.description();
-  if (!data.makeEditor) return nullptr;
+  const InstrumentBuild& build = plugin.instrumentBuild();
+  if (!build.makeEditor) return nullptr;
   try {
     auto* view = new Vst3EditorView(plugin);
     try {
-      view->editor.reset(data.makeEditor(*view));
+      view->editor.reset(build.makeEditor(*view));
       if (view->editor) {
         view->editor->refreshControls();
         plugin.viewCreated(view);
@@ -193,7 +193,7 @@ void Vst3EditorView::hostReloaded() {
 }
 
 int Vst3EditorView::parameterCount() {
-  return static_cast<int>(plugin.description().parameters.size());
+  return plugin.instrumentBuild().description.parameterCount();
 }
 
 float Vst3EditorView::parameterValue(int index) {
@@ -201,9 +201,8 @@ float Vst3EditorView::parameterValue(int index) {
 }
 
 std::string Vst3EditorView::parameterName(int index) {
-  const Vst3PluginData& data = plugin.description();
-  if (index < 0 || index >= parameterCount() || !data.editorName) return {};
-  const char* name = data.editorName(index);
+  if (index < 0 || index >= parameterCount()) return {};
+  const char* name = plugin.instrumentBuild().description.caption(index);
   return name ? name : "";
 }
 

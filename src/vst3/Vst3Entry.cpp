@@ -1,8 +1,6 @@
 // The entry points of a VST3 module: GetPluginFactory everywhere, the
-// module's load and unload calls of each platform (the factory is a static
-// object; the end of the module frees the plug-in's description once no
-// instance is left: a host that ends the module while its process exits,
-// with instances still running on its audio thread, keeps it).
+// module's load and unload calls of each platform (the factory and the
+// plug-in's description are static objects: nothing to make or free).
 #include "Vst3Factory.h"
 #include "Vst3Plugin.h"
 
@@ -34,7 +32,6 @@ VST3_EXPORT bool InitDll() {
   return true;
 }
 VST3_EXPORT bool ExitDll() {
-  if (Vst3Plugin::instanceCount() == 0) releaseVst3PluginData();
   return true;
 }
 #else
@@ -42,7 +39,6 @@ VST3_EXPORT bool ModuleEntry(void* /*sharedLibraryHandle*/) {
   return true;
 }
 VST3_EXPORT bool ModuleExit() {
-  if (Vst3Plugin::instanceCount() == 0) releaseVst3PluginData();
   return true;
 }
 #endif

@@ -18,60 +18,60 @@ tresult VST3_API Vst3Factory::queryInterface(const TUID iid, void** obj) {
 }
 
 Uid Vst3Factory::classId() const {
-  const Vst3PluginData& data = vst3PluginData();
-  return Uid::make(data.classId[0], data.classId[1], data.classId[2], data.classId[3]);
+  const InstrumentDescription& data = instrumentBuild().description;
+  return Uid::make(data.vst3ClassId[0], data.vst3ClassId[1], data.vst3ClassId[2], data.vst3ClassId[3]);
 }
 
 tresult VST3_API Vst3Factory::getFactoryInfo(PFactoryInfo* info) {
-  const Vst3PluginData& data = vst3PluginData();
+  const InstrumentDescription& data = instrumentBuild().description;
   if (!info) return kInvalidArgument;
   std::memset(info, 0, sizeof(*info));
-  copyText8(info->vendor, data.vendor.c_str(), 64);
-  copyText8(info->url, kUrl, 256);
+  copyText8(info->vendor, data.vendor, 64);
+  copyText8(info->url, data.vendorUrl, 256);
   copyText8(info->email, kEmail, 128);
   info->flags = PFactoryInfo::kUnicode;
   return kResultOk;
 }
 
 tresult VST3_API Vst3Factory::getClassInfo(int32 index, PClassInfo* info) {
-  const Vst3PluginData& data = vst3PluginData();
+  const InstrumentDescription& data = instrumentBuild().description;
   if (index != 0 || !info) return kInvalidArgument;
   std::memset(info, 0, sizeof(*info));
   classId().copyTo(info->cid);
   info->cardinality = kManyInstances;
   copyText8(info->category, kAudioModuleClass, 32);
-  copyText8(info->name, data.name.c_str(), 64);
+  copyText8(info->name, data.name, 64);
   return kResultOk;
 }
 
 tresult VST3_API Vst3Factory::getClassInfo2(int32 index, PClassInfo2* info) {
-  const Vst3PluginData& data = vst3PluginData();
+  const InstrumentDescription& data = instrumentBuild().description;
   if (index != 0 || !info) return kInvalidArgument;
   std::memset(info, 0, sizeof(*info));
   classId().copyTo(info->cid);
   info->cardinality = kManyInstances;
   copyText8(info->category, kAudioModuleClass, 32);
-  copyText8(info->name, data.name.c_str(), 64);
+  copyText8(info->name, data.name, 64);
   info->classFlags = 0;
-  copyText8(info->subCategories, data.subCategories.c_str(), 128);
-  copyText8(info->vendor, data.vendor.c_str(), 64);
-  copyText8(info->version, data.version.c_str(), 64);
+  copyText8(info->subCategories, kSubCategories, 128);
+  copyText8(info->vendor, data.vendor, 64);
+  copyText8(info->version, data.version, 64);
   copyText8(info->sdkVersion, kSdkVersion, 64);
   return kResultOk;
 }
 
 tresult VST3_API Vst3Factory::getClassInfoUnicode(int32 index, PClassInfoW* info) {
-  const Vst3PluginData& data = vst3PluginData();
+  const InstrumentDescription& data = instrumentBuild().description;
   if (index != 0 || !info) return kInvalidArgument;
   std::memset(info, 0, sizeof(*info));
   classId().copyTo(info->cid);
   info->cardinality = kManyInstances;
   copyText8(info->category, kAudioModuleClass, 32);
-  copyText16(info->name, data.name.c_str(), 64);
+  copyText16(info->name, data.name, 64);
   info->classFlags = 0;
-  copyText8(info->subCategories, data.subCategories.c_str(), 128);
-  copyText16(info->vendor, data.vendor.c_str(), 64);
-  copyText16(info->version, data.version.c_str(), 64);
+  copyText8(info->subCategories, kSubCategories, 128);
+  copyText16(info->vendor, data.vendor, 64);
+  copyText16(info->version, data.version, 64);
   copyText16(info->sdkVersion, kSdkVersion, 64);
   return kResultOk;
 }
@@ -80,7 +80,7 @@ tresult VST3_API Vst3Factory::createInstance(FIDString cid, FIDString iid, void*
   if (!obj) return kInvalidArgument;
   *obj = nullptr;
   if (!classId().matches(cid)) return kNoInterface;
-  Vst3Plugin* plugin = Vst3Plugin::create(vst3PluginData());
+  Vst3Plugin* plugin = Vst3Plugin::create(instrumentBuild());
   if (!plugin) return kOutOfMemory;
   const tresult result = plugin->queryInterface(iid, obj);
   plugin->release();

@@ -1,12 +1,12 @@
 // The plug-in factory of a VST3 module holding one instrument class: its
 // vendor, the class's infos (8-bit, with sub-categories, and 16-bit) and
 // new instances. One static object per module; its reference count is a
-// formality. It reads the module's description (vst3PluginData()) at each
-// call, so ending and starting the module again leaves nothing stale.
+// formality. It describes the build the module is made of
+// (instrumentBuild()).
 #pragma once
 
 #include "Vst3FactoryInterfaces.h"
-#include "Vst3PluginData.h"
+#include "InstrumentBuild.h"
 
 class Vst3Factory final : public vst3::IPluginFactory3 {
  public:
@@ -29,6 +29,6 @@ class Vst3Factory final : public vst3::IPluginFactory3 {
 
   /// What the class infos say, for moduleinfo.json too.
   static constexpr const char* kSdkVersion = "VST 3.7.9";
-  static constexpr const char* kUrl = "https://grumvald.example/plugins/";
+  static constexpr const char* kSubCategories = "Instrument|Drum";
   static constexpr const char* kEmail = "";
 };

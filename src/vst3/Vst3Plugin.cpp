@@ -61,9 +61,9 @@ void silenceOutputs(ProcessData& block, int32_t frames) {
 
 }  // namespace
 
-Vst3Plugin* Vst3Plugin::create(const Vst3PluginData& data) {
+Vst3Plugin* Vst3Plugin::create(const InstrumentBuild& build) {
   try {
-    auto* plugin = new (std::nothrow) Vst3Plugin(data);
+    auto* plugin = new (std::nothrow) Vst3Plugin(build);
     if (plugin && !plugin->instrument) {
       delete plugin;
       return nullptr;
@@ -76,11 +76,12 @@ Vst3Plugin* Vst3Plugin::create(const Vst3PluginData& data) {
 
 std::atomic<int32_t> Vst3Plugin::instances{0};
 
-Vst3Plugin::Vst3Plugin(const Vst3PluginData& data)
-    : data(data),
-      instrument(data.make(44100.0)),
+Vst3Plugin::Vst3Plugin(const InstrumentBuild& build)
+    : build(build),
+      description(build.description),
+      instrument(build.make(44100.0)),
       changes(new Change[kMaxChanges]),
-      handoff(std::make_unique<LoadHandoff>(data.chunkSize, applyLoad, this)) {
+      handoff(std::make_unique<LoadHandoff>(description.stateBytes, applyLoad, this)) {
   if (instrument && instrument->reserveFrames(kFallbackFrames)) room = kFallbackFrames;
   instances.fetch_add(1);
 }
@@ -173,7 +174,7 @@ tresult VST3_API Vst3Plugin::setActive(TBool /*state*/) {
 
 bool Vst3Plugin::loadChunk(IBStream* state) {
   if (!state) return false;
-  const int32_t size = data.chunkSize;
+  const int32_t size = description.stateBytes;
   // Exactly a chunk's bytes: one byte more is read to tell a longer state
   // (another plug-in's, or damaged) from ours.
   std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[static_cast<size_t>(size) + 1]);
@@ -184,14 +185,14 @@ bool Vst3Plugin::loadChunk(IBStream* state) {
 
 bool Vst3Plugin::applyLoad(void* self, const LoadHandoff::Load& load) {
   auto& plugin = *static_cast<Vst3Plugin*>(self);
-  if (load.size > 0) return plugin.data.loadChunk(*plugin.instrument, load.bytes, load.size);
+  if (load.size > 0) return plugin.instrument->loadState(load.bytes, load.size);
   if (load.program < 0 || load.program >= plugin.programCount()) return false;
-  plugin.data.setProgram(*plugin.instrument, load.program);
+  plugin.instrument->setProgram(load.program);
   return true;
 }
 
 void Vst3Plugin::chooseProgram(int32_t program) {
-  if (program == data.program(*instrument)) return;
+  if (program == instrument->getProgram()) return;
   if (!handoff->loadProgram(program)) return;
   programChanged();
   reloadViews();
@@ -205,10 +206,11 @@ tresult VST3_API Vst3Plugin::setState(IBStream* state) {
 
 tresult VST3_API Vst3Plugin::getState(IBStream* state) {
   if (!state) return kInvalidArgument;
-  std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[static_cast<size_t>(data.chunkSize)]);
+  const int32_t size = description.stateBytes;
+  std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
   if (!bytes) return kOutOfMemory;
-  data.saveChunk(*instrument, bytes.get());
-  return writeAll(state, bytes.get(), data.chunkSize) ? kResultOk : kResultFalse;
+  instrument->saveState(bytes.get());
+  return writeAll(state, bytes.get(), size) ? kResultOk : kResultFalse;
 }
 
 tresult VST3_API Vst3Plugin::setBusArrangements(SpeakerArrangement* /*inputs*/, int32 numIns,
@@ -277,7 +279,7 @@ double Vst3Plugin::programValue(int32_t program) const {
 
 void Vst3Plugin::programName(int32_t program, char name[25]) const {
   name[0] = '\0';
-  if (data.programName) data.programName(*instrument, program, name);
+  instrument->programName(program, name);
 }
 
 double Vst3Plugin::normalizedOf(int32_t index, float stored) const {
@@ -323,8 +325,8 @@ void Vst3Plugin::applyChange(const Change& change) {
     instrument->setParameter(index, storedOf(index, change.value));
   } else if (change.id == kProgramParameterId && hasPrograms() && !std::isnan(change.value)) {
     const int32_t program = programFromValue(change.value);
-    if (program != data.program(*instrument)) {
-      data.setProgram(*instrument, program);
+    if (program != instrument->getProgram()) {
+      instrument->setProgram(program);
       programChanged();
     }
   }
@@ -441,7 +443,7 @@ tresult VST3_API Vst3Plugin::Controller::setState(IBStream* state) {
 tresult VST3_API Vst3Plugin::Controller::getState(IBStream* state) {
   if (!owner.hasPrograms()) return kResultOk;
   if (!state) return kInvalidArgument;
-  const auto program = static_cast<uint32_t>(owner.data.program(*owner.instrument));
+  const auto program = static_cast<uint32_t>(owner.instrument->getProgram());
   const uint8_t bytes[4] = {static_cast<uint8_t>(program), static_cast<uint8_t>(program >> 8),
                             static_cast<uint8_t>(program >> 16), static_cast<uint8_t>(program >> 24)};
   return writeAll(state, bytes, 4) ? kResultOk : kResultFalse;
@@ -455,18 +457,12 @@ tresult VST3_API Vst3Plugin::Controller::getParameterInfo(int32 index, Parameter
   info = {};
   info.unitId = kRootUnitId;
   if (index >= 0 && index < owner.parameterCount()) {
-    const Lv2ControlPort& port = owner.data.parameters[static_cast<size_t>(index)];
+    const std::string title = owner.description.parameterTitle(index);
     info.id = static_cast<ParamID>(index);
-    copyText16(info.title, port.name.c_str(), 128);
+    copyText16(info.title, title.c_str(), 128);
     // "Voice 3 Cut" -> "V3 Cut" for hosts that show few characters.
-    const char* title = port.name.c_str();
-    if (port.name.rfind("Voice ", 0) == 0) {
-      info.shortTitle[0] = u'V';
-      copyText16(info.shortTitle + 1, title + 6, 127);
-    } else {
-      copyText16(info.shortTitle, title, 128);
-    }
-    info.defaultNormalizedValue = port.defaultValue;
+    info.shortTitle[0] = u'V';
+    copyText16(info.shortTitle + 1, title.c_str() + 6, 127);
     // Every parameter is automatable here, the filter choices included
     // (which the VST 2.4 build calls not automatable): VST3 hosts hide
     // parameters without the flag from their generic editors and number
@@ -476,14 +472,14 @@ tresult VST3_API Vst3Plugin::Controller::getParameterInfo(int32 index, Parameter
     // A choice is a list: one step between neighbouring choices.
     info.stepCount = owner.stepsOf(index);
     if (info.stepCount > 0) info.flags |= ParameterInfo::kIsList;
-    info.defaultNormalizedValue = owner.normalizedOf(index, port.defaultValue);
+    info.defaultNormalizedValue = owner.normalizedOf(index, owner.description.defaults[index]);
     return kResultOk;
   }
   if (index == owner.parameterCount() && owner.hasPrograms()) {
     info.id = kProgramParameterId;
     copyText16(info.title, "Program", 128);
     copyText16(info.shortTitle, "Prg", 128);
-    info.stepCount = static_cast<int32>(owner.data.programs.size()) - 1;
+    info.stepCount = owner.programCount() - 1;
     info.defaultNormalizedValue = 0.0;
     info.flags = ParameterInfo::kCanAutomate | ParameterInfo::kIsList | ParameterInfo::kIsProgramChange;
     return kResultOk;
@@ -565,7 +561,7 @@ ParamValue VST3_API Vst3Plugin::Controller::plainParamToNormalized(ParamID id, P
 
 ParamValue VST3_API Vst3Plugin::Controller::getParamNormalized(ParamID id) {
   if (id == kProgramParameterId && owner.hasPrograms())
-    return owner.programValue(owner.data.program(*owner.instrument));
+    return owner.programValue(owner.instrument->getProgram());
   if (id >= static_cast<ParamID>(owner.parameterCount())) return 0.0;
   const auto index = static_cast<int32_t>(id);
   return owner.normalizedOf(index, owner.instrument->getParameter(index));
@@ -648,7 +644,7 @@ tresult VST3_API Vst3Plugin::Controller::getProgramListInfo(int32 listIndex, Pro
   info = {};
   info.id = kProgramListId;
   copyText16(info.name, "Programs", 128);
-  info.programCount = static_cast<int32>(owner.data.programs.size());
+  info.programCount = owner.programCount();
   return kResultOk;
 }
 

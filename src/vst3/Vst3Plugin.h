@@ -35,7 +35,7 @@
 #include "Instrument.h"
 #include "LoadHandoff.h"
 #include "Vst3ControllerInterfaces.h"
-#include "Vst3PluginData.h"
+#include "InstrumentBuild.h"
 #include "Vst3ProcessInterfaces.h"
 #include "Vst3ViewInterfaces.h"
 
@@ -51,7 +51,7 @@ class Vst3Plugin final : public vst3::IComponent, public vst3::IAudioProcessor {
   static constexpr int32_t kMaxReservedFrames = 65536;
 
   /// Null without the memory. The reference count starts at 1.
-  static Vst3Plugin* create(const Vst3PluginData& data);
+  static Vst3Plugin* create(const InstrumentBuild& build);
   /// Instances alive in this module.
   static int32_t instanceCount() { return instances.load(); }
 
@@ -91,7 +91,7 @@ class Vst3Plugin final : public vst3::IComponent, public vst3::IAudioProcessor {
   vst3::uint32 VST3_API getTailSamples() override;
 
   // For the views (Vst3EditorView), on the host's UI thread.
-  const Vst3PluginData& description() const { return data; }
+  const InstrumentBuild& instrumentBuild() const { return build; }
   Instrument& editedInstrument() { return *instrument; }
   vst3::IComponentHandler* componentHandler() const { return handler.load(); }
   void viewCreated(Vst3EditorView* view);
@@ -159,7 +159,7 @@ class Vst3Plugin final : public vst3::IComponent, public vst3::IAudioProcessor {
     Vst3Plugin& owner;
   };
 
-  explicit Vst3Plugin(const Vst3PluginData& data);
+  explicit Vst3Plugin(const InstrumentBuild& build);
   ~Vst3Plugin();
 
   struct Change {
@@ -187,9 +187,9 @@ class Vst3Plugin final : public vst3::IComponent, public vst3::IAudioProcessor {
   void programChanged() { valuesToReport.store(true, std::memory_order_relaxed); }
   void reportValues(vst3::IParameterChanges* changes);
 
-  bool hasPrograms() const { return !data.programs.empty(); }
-  int32_t programCount() const { return static_cast<int32_t>(data.programs.size()); }
-  int32_t parameterCount() const { return static_cast<int32_t>(data.parameters.size()); }
+  bool hasPrograms() const { return description.programCount > 1; }
+  int32_t programCount() const { return description.programCount; }
+  int32_t parameterCount() const { return description.parameterCount(); }
   int32_t programFromValue(double value) const;
   double programValue(int32_t program) const;
   void programName(int32_t program, char name[25]) const;
@@ -201,11 +201,12 @@ class Vst3Plugin final : public vst3::IComponent, public vst3::IAudioProcessor {
   float storedOf(int32_t index, double normalized) const;
 
  private:
-  const ParameterSlot& slotOf(int32_t index) const { return data.slots[index % data.slotsPerVoice]; }
+  const ParameterSlot& slotOf(int32_t index) const { return description.slotOf(index); }
   /// Steps of a parameter: choices - 1 for a choice, 0 for a continuous one.
   int32_t stepsOf(int32_t index) const { return std::max(slotOf(index).choiceCount - 1, 0); }
 
-  const Vst3PluginData& data;
+  const InstrumentBuild& build;
+  const InstrumentDescription& description;
   Controller controller{*this};
   std::atomic<uint32_t> references{1};
   std::atomic<bool> valuesToReport{false};

@@ -1,5 +1,5 @@
 // Writes Contents/Resources/moduleinfo.json of a VST3 bundle from the same
-// description the plug-in's factory answers with (Vst3PluginData), so a
+// description the plug-in's factory answers with (instrumentBuild()), so a
 // host that reads the file instead of loading the binary sees the same
 // class. Usage: <program> <bundle folder>
 #include <cstdio>
@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "Vst3Factory.h"
-#include "Vst3PluginData.h"
 
 #if defined(_WIN32)
 // The editor's module: none here, as this program opens no editor.
@@ -40,14 +39,14 @@ int main(int argc, char** argv) {
     std::cerr << "usage: " << argv[0] << " <bundle folder>\n";
     return 2;
   }
-  const Vst3PluginData& plugin = vst3PluginData();
+  const InstrumentDescription& plugin = instrumentBuild().description;
   std::ostringstream json;
   json << "{\n"
        << "  \"Name\": " << quoted(plugin.name) << ",\n"
        << "  \"Version\": " << quoted(plugin.version) << ",\n"
        << "  \"Factory Info\": {\n"
        << "    \"Vendor\": " << quoted(plugin.vendor) << ",\n"
-       << "    \"URL\": " << quoted(Vst3Factory::kUrl) << ",\n"
+       << "    \"URL\": " << quoted(plugin.vendorUrl) << ",\n"
        << "    \"E-Mail\": " << quoted(Vst3Factory::kEmail) << ",\n"
        << "    \"Flags\": {\n"
        << "      \"Unicode\": true,\n"
@@ -58,14 +57,14 @@ int main(int argc, char** argv) {
        << "  \"Compatibility\": [],\n"
        << "  \"Classes\": [\n"
        << "    {\n"
-       << "      \"CID\": " << quoted(classIdText(plugin.classId)) << ",\n"
+       << "      \"CID\": " << quoted(classIdText(plugin.vst3ClassId)) << ",\n"
        << "      \"Category\": \"Audio Module Class\",\n"
        << "      \"Name\": " << quoted(plugin.name) << ",\n"
        << "      \"Vendor\": " << quoted(plugin.vendor) << ",\n"
        << "      \"Version\": " << quoted(plugin.version) << ",\n"
        << "      \"SDKVersion\": " << quoted(Vst3Factory::kSdkVersion) << ",\n"
        << "      \"Sub Categories\": [";
-  std::string rest = plugin.subCategories;
+  std::string rest = Vst3Factory::kSubCategories;
   bool first = true;
   while (!rest.empty()) {
     const size_t bar = rest.find('|');

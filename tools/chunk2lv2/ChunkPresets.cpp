@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <cstring>
 
-#include "Drum2Slots.h"
-#include "DrumSlots.h"
-#include "PluginUris.h"
+#include "Brakkum2Config.h"
+#include "Brakkum2Description.h"
 #include "ProgramRecord.h"
+#include "TrommexDescription.h"
 
 namespace {
 
@@ -119,24 +119,13 @@ bool ChunkPresets::read(const std::vector<uint8_t>& chunk, const Plugin* expecte
 }
 
 Lv2PluginData ChunkPresets::pluginData() const {
+  const InstrumentDescription& description = which == Plugin::trommex        ? trommexDescription()
+                                             : which == Plugin::trommexFixed ? trommexFixedDescription()
+                                                                             : brakkum2Description();
   Lv2PluginData data;
-  switch (which) {
-    case Plugin::trommex:
-      data.uri = pluginuris::kTrommex;
-      data.name = "Trommex";
-      data.controls = voiceControls(trommex::kSlots, kTrommexSlots, kTrommexVoices, nullptr);
-      break;
-    case Plugin::trommexFixed:
-      data.uri = pluginuris::kTrommexFixed;
-      data.name = "TrommexFixed";
-      data.controls = voiceControls(trommex::kSlots, kTrommexFixedSlots, kTrommexVoices, nullptr);
-      break;
-    case Plugin::brakkum2:
-      data.uri = pluginuris::kBrakkum2;
-      data.name = "Brakkum2";
-      data.controls = voiceControls(brakkum2::kSlots, brakkum2::kSlotsPerVoice, brakkum2::kNumVoices, nullptr);
-      break;
-  }
+  data.uri = description.uri;
+  data.name = description.name;
+  data.controls = voiceControls(description);
   return data;
 }
 

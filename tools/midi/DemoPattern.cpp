@@ -3,19 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "InstrumentCatalogue.h"
 #include "PluginHost.h"
-#include "PluginUris.h"
 
 namespace {
 
-constexpr VstInt32 kTrommexId = 0x0053696E;
-constexpr VstInt32 kBrakkum2Id = 0x4756424B;
-constexpr int kTrommexVoices = 8;
-constexpr int kTrommexNoteSlot = 13;
-constexpr int kTrommexSlotsPerNoteBuild = 14;
-
-const std::vector<int> kTrommexFixedNotes = {36, 38, 40, 41, 43, 45, 47, 48};
-const std::vector<int> kBrakkum2Notes = {36, 38, 40, 41, 43, 45};
 // Kick, snare, closed hat, open hat, low tom, high-mid tom, high tom, crash.
 const std::vector<int> kGeneralMidiNotes = {36, 38, 42, 46, 45, 48, 50, 49};
 
@@ -45,16 +37,14 @@ int velocityOf(char step) {
   }
 }
 
-// Each voice of Trommex's per-note build answers trunc(Note x 100), formed
-// in float arithmetic; noteValue(voice) reads its Note value.
+// The notes `description`'s voices answer, each once, in voice order;
+// noteValue(voice) reads a voice's note parameter where it has one.
 template <class NoteValue>
-std::vector<int> trommexNotes(NoteValue noteValue) {
+std::vector<int> voiceNotes(const InstrumentDescription& description, NoteValue noteValue) {
   std::vector<int> notes;
-  for (int voice = 0; voice < kTrommexVoices; ++voice) {
-    const float product = noteValue(voice) * 100.0f;
-    if (!(product >= 0.0f && product < 128.0f)) continue;
-    const int note = static_cast<int>(product);
-    if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
+  for (int voice = 0; voice < description.voices; ++voice) {
+    const int note = description.voiceNote(voice, description.noteSlot >= 0 ? noteValue(voice) : 0.0f);
+    if (note >= 0 && std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
   }
   return notes.empty() ? kGeneralMidiNotes : notes;
 }
@@ -62,22 +52,22 @@ std::vector<int> trommexNotes(NoteValue noteValue) {
 }  // namespace
 
 std::vector<int> DemoPattern::notesFor(const std::string& lv2Uri, const std::vector<float>& controls) {
-  if (lv2Uri == pluginuris::kBrakkum2) return kBrakkum2Notes;
-  if (lv2Uri == pluginuris::kTrommexFixed) return kTrommexFixedNotes;
-  if (lv2Uri == pluginuris::kTrommex && controls.size() == kTrommexVoices * kTrommexSlotsPerNoteBuild)
-    return trommexNotes([&](int voice) { return controls[voice * kTrommexSlotsPerNoteBuild + kTrommexNoteSlot]; });
-  return kGeneralMidiNotes;
+  const InstrumentDescription* description = InstrumentCatalogue::byUri(lv2Uri);
+  if (!description || (description->noteSlot >= 0 && controls.size() != size_t(description->parameterCount())))
+    return kGeneralMidiNotes;
+  return voiceNotes(*description, [&](int voice) {
+    return controls[size_t(voice * description->slotsPerVoice + description->noteSlot)];
+  });
 }
 
 std::vector<int> DemoPattern::notesFor(PluginHost& host) {
   const AEffect* effect = host.effect();
-  if (!effect) return kGeneralMidiNotes;
-  if (effect->uniqueID == kBrakkum2Id) return kBrakkum2Notes;
-  if (effect->uniqueID != kTrommexId) return kGeneralMidiNotes;
-  if (effect->numParams == kTrommexVoices * kTrommexSlotsPerNoteBuild)
-    return trommexNotes(
-        [&](int voice) { return host.getParameter(voice * kTrommexSlotsPerNoteBuild + kTrommexNoteSlot); });
-  return kTrommexFixedNotes;
+  const InstrumentDescription* description =
+      effect ? InstrumentCatalogue::byVst2(effect->uniqueID, effect->numParams) : nullptr;
+  if (!description) return kGeneralMidiNotes;
+  return voiceNotes(*description, [&](int voice) {
+    return host.getParameter(voice * description->slotsPerVoice + description->noteSlot);
+  });
 }
 
 std::vector<ScheduledMidi> DemoPattern::events(double sampleRate) const {

@@ -46,7 +46,7 @@ LV2UI_Descriptor Lv2EditorUi::descriptor(const char* uri) {
 Lv2EditorUi* Lv2EditorUi::create(const char* pluginUri, LV2UI_Write_Function write, LV2UI_Controller controller,
                                  const LV2_Feature* const* features) {
   // The ports are those of one plug-in: another's would be misread.
-  if (!pluginUri || std::strcmp(pluginUri, plugin().uri) != 0) return nullptr;
+  if (!pluginUri || std::strcmp(pluginUri, plugin().description.uri) != 0) return nullptr;
   const LV2_Feature* parent = findFeature(features, LV2_UI__parent);
   // Without idle calls the editor would never see its input.
   if (!parent || !parent->data || !findFeature(features, LV2_UI__idleInterface)) return nullptr;
@@ -79,7 +79,7 @@ Lv2EditorUi* Lv2EditorUi::create(const char* pluginUri, LV2UI_Write_Function wri
 Lv2EditorUi::Lv2EditorUi(LV2UI_Write_Function write, LV2UI_Controller controller)
     : write(write),
       controller(controller),
-      values(plugin().defaults, plugin().defaults + (plugin().parameterCount > 0 ? plugin().parameterCount : 0)) {}
+      values(plugin().description.defaults, plugin().description.defaults + plugin().description.parameterCount()) {}
 
 Lv2EditorUi::~Lv2EditorUi() {
   // The window goes before the values the editor reads.
@@ -119,8 +119,8 @@ float Lv2EditorUi::parameterValue(int index) {
 }
 
 std::string Lv2EditorUi::parameterName(int index) {
-  if (index < 0 || index >= parameterCount() || !plugin().name) return {};
-  const char* name = plugin().name(index);
+  if (index < 0 || index >= parameterCount()) return {};
+  const char* name = plugin().description.caption(index);
   return name ? name : "";
 }
 

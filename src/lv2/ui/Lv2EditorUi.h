@@ -22,28 +22,17 @@
 #include <vector>
 
 #include "GuiEditorModel.h"
+#include "InstrumentBuild.h"
 
 class GuiEditor;
 
 class Lv2EditorUi final : public GuiEditorModel {
  public:
-  // What a UI library knows of its plug-in, from the instrument's own
-  // tables.
-  struct Plugin {
-    const char* uri;     // the plug-in whose ports the UI drives
-    int parameterCount;  // control ports, from lv2ports::kFirstControl on
-    // parameterCount values: what a new instance of the plug-in holds.
-    const float* defaults;
-    // The editor's caption of a parameter (at most 8 characters).
-    const char* (*name)(int index);
-    // A new editor of the instrument, made with `model`.
-    GuiEditor* (*makeEditor)(GuiEditorModel& model);
-  };
-
-  // The plug-in of this UI library: defined by each library's entry. The
-  // UI finds its plug-in here, never through the descriptor the host
-  // hands to instantiate (a host may pass a copy of it).
-  static const Plugin& plugin();
+  // The plug-in of this UI library: its description and its editor (no
+  // instrument: the UI's library holds no engine). Defined by each
+  // library's entry. The UI finds its plug-in here, never through the
+  // descriptor the host hands to instantiate (a host may pass a copy of it).
+  static const InstrumentBuild& plugin();
 
   /// The descriptor of UI `uri` (which must outlive it; a string literal
   /// does) for this library's plug-in.

@@ -1,0 +1,21 @@
+// The instrument build a plug-in library is made of: its description, how
+// to make the instrument and how to make its editor. Each build's library
+// defines instrumentBuild() (TrommexBuild.cpp, Brakkum2Build.cpp); every
+// format's entry reads it, so an entry names no instrument.
+#pragma once
+
+#include "InstrumentDescription.h"
+
+class Instrument;
+class GuiEditor;
+class GuiEditorModel;
+
+struct InstrumentBuild {
+  const InstrumentDescription& description;
+  /// A fresh instrument at `sampleRate`; null without the memory.
+  Instrument* (*make)(double sampleRate);
+  /// The instrument's editor, made with `model`; null without the memory.
+  GuiEditor* (*makeEditor)(GuiEditorModel& model);
+};
+
+const InstrumentBuild& instrumentBuild();
