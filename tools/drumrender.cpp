@@ -1,6 +1,6 @@
 // drumrender: plays a Standard MIDI File (or a built-in four-bar demo
-// pattern) through a VST 2.4 or an LV2 instrument in blocks and writes a WAV
-// file. Every event lands at its exact frame inside its block.
+// pattern) through a VST 2.4, VST3, CLAP or LV2 instrument in blocks and
+// writes a WAV file. Every event lands at its exact frame inside its block.
 #include <unistd.h>
 
 #include <algorithm>

@@ -3,7 +3,8 @@
 // paint and pointer input to those controls, and talks to the plug-in only
 // through its GuiEditorModel. A plug-in's editor derives from it and only
 // builds its controls; each plug-in format drives it from an adapter of its
-// own (VST 2.4: src/host/Vst2EditorAdapter; LV2: src/lv2/ui/Lv2EditorUi).
+// own (VST 2.4: src/vst2/Vst2EditorAdapter; VST3: src/vst3/Vst3EditorView;
+// CLAP: src/clap/ClapGui; LV2: src/lv2/ui/Lv2EditorUi).
 //
 // What a format's adapter calls:
 //   - open(parent), idle(), close(): on the thread that shows the editor;

@@ -1,8 +1,9 @@
 // The toolkit's one view of the plug-in behind an editor, whatever the
 // plug-in format: its parameters, and the user's edits going out. Each
 // format supplies it in a thin adapter of its own (VST 2.4:
-// src/host/Vst2EditorAdapter, LV2: src/lv2/ui/Lv2EditorUi); the editor
-// classes and controls know nothing else of the plug-in.
+// src/vst2/Vst2EditorAdapter, VST3: src/vst3/Vst3EditorView, CLAP:
+// src/clap/ClapGui, LV2: src/lv2/ui/Lv2EditorUi); the editor classes and
+// controls know nothing else of the plug-in.
 //
 // Parameters are numbered 0 to parameterCount() - 1, with the values the
 // controls store (normally 0 to 1; what a control does with a value outside

@@ -1,8 +1,8 @@
 // How a plug-in interface presents one parameter slot of a voice column:
 // its stable identifier, its descriptive caption, whether automation may
 // change it and, for a choice between a few outputs, the values that select
-// each one. The instruments' slot tables are made of these; the VST 2.4
-// adapters and the LV2 description generator both read them.
+// each one. The instruments' slot tables are made of these; every format's
+// adapter reads them through the instrument's description.
 #pragma once
 
 struct ParameterChoice {
