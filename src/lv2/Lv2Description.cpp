@@ -18,7 +18,8 @@ std::vector<Lv2ControlPort> voiceControls(const InstrumentDescription& descripti
   for (int32_t index = 0; index < description.parameterCount(); ++index) {
     const ParameterSlot& slot = description.slotOf(index);
     Lv2ControlPort port;
-    port.symbol = "v" + std::to_string(index / description.slotsPerVoice + 1) + "_" + slot.symbol;
+    port.symbol = "v";
+    port.symbol.append(std::to_string(index / description.slotsPerVoice + 1)).append("_").append(slot.symbol);
     port.name = description.parameterTitle(index);
     port.defaultValue = description.defaults[index];
     port.automatable = slot.automatable;

@@ -453,9 +453,13 @@ int32 VST3_API Vst3Plugin::Controller::getParameterCount() {
   return owner.parameterCount() + (owner.hasPrograms() ? 1 : 0);
 }
 
-tresult VST3_API Vst3Plugin::Controller::getParameterInfo(int32 index, ParameterInfo& info) {
+tresult VST3_API Vst3Plugin::Controller::getParameterInfo(int32 listIndex, ParameterInfo& info) {
   info = {};
   info.unitId = kRootUnitId;
+  // The program parameter comes first, as in the CLAP edition: hosts that
+  // restore values one by one in list order choose the program before they
+  // set its values. The instrument's parameters follow, ids unchanged.
+  const int32 index = listIndex - (owner.hasPrograms() ? 1 : 0);
   if (index >= 0 && index < owner.parameterCount()) {
     const std::string title = owner.description.parameterTitle(index);
     info.id = static_cast<ParamID>(index);
@@ -475,7 +479,7 @@ tresult VST3_API Vst3Plugin::Controller::getParameterInfo(int32 index, Parameter
     info.defaultNormalizedValue = owner.normalizedOf(index, owner.description.defaults[index]);
     return kResultOk;
   }
-  if (index == owner.parameterCount() && owner.hasPrograms()) {
+  if (listIndex == 0 && owner.hasPrograms()) {
     info.id = kProgramParameterId;
     copyText16(info.title, "Program", 128);
     copyText16(info.shortTitle, "Prg", 128);
@@ -560,8 +564,7 @@ ParamValue VST3_API Vst3Plugin::Controller::plainParamToNormalized(ParamID id, P
 }
 
 ParamValue VST3_API Vst3Plugin::Controller::getParamNormalized(ParamID id) {
-  if (id == kProgramParameterId && owner.hasPrograms())
-    return owner.programValue(owner.instrument->getProgram());
+  if (id == kProgramParameterId && owner.hasPrograms()) return owner.programValue(owner.instrument->getProgram());
   if (id >= static_cast<ParamID>(owner.parameterCount())) return 0.0;
   const auto index = static_cast<int32_t>(id);
   return owner.normalizedOf(index, owner.instrument->getParameter(index));

@@ -10,7 +10,8 @@
 // call. Nothing on the audio path allocates, locks or calls the system: the
 // room for blocks is reserved in setupProcessing.
 //
-// Parameters: ids 0..n-1 are the instrument's parameters in its own order.
+// Parameters: ids 0..n-1 are the instrument's parameters in its own order,
+// listed after the program-change parameter where there is one.
 // A continuous value's normalized value is the stored value (0 to 1, passed
 // on as a 32-bit float); a choice (the filter outputs) is a list of its
 // choices, step s of n storing choice s's value; Brakkum2 has a

@@ -21,8 +21,7 @@ class InstrumentHost {
   // bundle folder or a plug-in URI, as the format knows them) at
   // `sampleRate`, for blocks of up to `maxBlockFrames`. False with `error`
   // set (naming the file and the reason) when it cannot.
-  virtual bool load(const std::string& pathOrUri, double sampleRate, int32_t maxBlockFrames,
-                    std::string& error) = 0;
+  virtual bool load(const std::string& pathOrUri, double sampleRate, int32_t maxBlockFrames, std::string& error) = 0;
 
   // The instrument's own name and the identity the format gives it (VST 2.4
   // unique ID as text, LV2 URI, VST3 class ID, CLAP id).
@@ -40,6 +39,12 @@ class InstrumentHost {
   virtual float parameter(int32_t index) const = 0;
   // Takes effect at the start of the next render().
   virtual void setParameter(int32_t index, float value) = 0;
+  // The text the plug-in shows for the parameter's current value, and the
+  // steps of a stepped one (0: continuous), where the format asks the
+  // plug-in for them ("" and 0 where it does not: LV2 hosts print port
+  // values themselves).
+  virtual std::string parameterText(int32_t /*index*/) const { return {}; }
+  virtual int32_t parameterSteps(int32_t /*index*/) const { return 0; }
 
   // Programs (Brakkum2's four); an instrument without them answers 1 and 0.
   virtual int32_t programCount() const { return 1; }
@@ -51,6 +56,9 @@ class InstrumentHost {
     error = "this plug-in has no programs";
     return false;
   }
+  // Where the program parameter stands in the plug-in's parameter list
+  // (hosts restore values in list order), -1 where there is none.
+  virtual int32_t programParameterPosition() const { return -1; }
 
   // The saved state: the VST 2.4 chunk's bytes in every format that carries
   // one. False with error set when the format or the instrument cannot.

@@ -224,6 +224,7 @@ bool ClapInstrumentHost::load(const std::string& path, double sampleRate, int32_
     if (!paramsExt->getInfo(instance, i, &info)) continue;
     if (std::strcmp(info.name, "Program") == 0 && (info.flags & clap::kParamIsStepped)) {
       hasProgram = true;
+      programPosition = static_cast<int32_t>(i);
       programInfo = info;
     } else {
       params.push_back(info);
@@ -284,6 +285,20 @@ std::string ClapInstrumentHost::valueText(int32_t index, double value) const {
       !paramsExt->valueToText(instance, params[static_cast<size_t>(index)].id, value, text, sizeof(text)))
     return "";
   return text;
+}
+
+std::string ClapInstrumentHost::parameterText(int32_t index) const {
+  double value = 0.0;
+  if (index < 0 || index >= parameterCount() || !paramsExt ||
+      !paramsExt->getValue(instance, params[static_cast<size_t>(index)].id, &value))
+    return "";
+  return valueText(index, value);
+}
+
+int32_t ClapInstrumentHost::parameterSteps(int32_t index) const {
+  if (index < 0 || index >= parameterCount()) return 0;
+  const clap::ParamInfo& info = params[static_cast<size_t>(index)];
+  return (info.flags & clap::kParamIsStepped) ? static_cast<int32_t>(info.maxValue - info.minValue) : 0;
 }
 
 int32_t ClapInstrumentHost::programCount() const {

@@ -73,6 +73,10 @@ class ClapInstrumentHost : public InstrumentHost {
   const clap::ParamInfo& parameterInfo(int32_t index) const { return params[static_cast<size_t>(index)]; }
   /// The plug-in's text for a value of parameter `index` ("" if none).
   std::string valueText(int32_t index, double value) const;
+  // value_to_text of the plug-in's value; max - min of a stepped one.
+  std::string parameterText(int32_t index) const override;
+  int32_t parameterSteps(int32_t index) const override;
+  int32_t programParameterPosition() const override { return hasProgram ? programPosition : -1; }
   int32_t rescans() const { return rescanCount; }
   /// Calls to the host from a thread that was wrong for them, by name.
   const std::vector<std::string>& threadFaults() const { return faults; }
@@ -115,6 +119,7 @@ class ClapInstrumentHost : public InstrumentHost {
 
   std::vector<clap::ParamInfo> params;
   bool hasProgram = false;
+  int32_t programPosition = -1;
   clap::ParamInfo programInfo{};
   std::vector<PendingValue> pending;
 

@@ -63,6 +63,10 @@ void Vst2InstrumentHost::setParameter(int32_t index, float value) {
   if (index >= 0 && index < parameterCount()) host.setParameter(index, value);
 }
 
+std::string Vst2InstrumentHost::parameterText(int32_t index) const {
+  return index >= 0 && index < parameterCount() ? host.parameterDisplay(index) : "";
+}
+
 int32_t Vst2InstrumentHost::programCount() const {
   return host.isOpen() ? std::max<int32_t>(1, host.effect()->numPrograms) : 1;
 }

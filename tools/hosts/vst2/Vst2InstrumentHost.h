@@ -28,6 +28,8 @@ class Vst2InstrumentHost : public InstrumentHost {
   float parameter(int32_t index) const override;
   // An index out of range is ignored.
   void setParameter(int32_t index, float value) override;
+  // effGetParamDisplay; VST 2.4 has no steps.
+  std::string parameterText(int32_t index) const override;
 
   int32_t programCount() const override;
   int32_t program() const override;

@@ -192,6 +192,7 @@ bool Vst3Instrument::load(const std::string& path, double sampleRate, int32_t ma
     if (p.flags & ParameterInfo::kIsProgramChange) {
       programInfo = p;
       hasProgramParameter = true;
+      programPosition = i;
     } else {
       parameters.push_back(p);
     }
@@ -264,6 +265,18 @@ float Vst3Instrument::parameter(int32_t index) const {
   if (index < 0 || index >= parameterCount()) return 0.0f;
   if (pending[static_cast<size_t>(index)]) return pendingValues[static_cast<size_t>(index)];
   return static_cast<float>(controllerPart->getParamNormalized(parameters[static_cast<size_t>(index)].id));
+}
+
+std::string Vst3Instrument::parameterText(int32_t index) const {
+  if (index < 0 || index >= parameterCount()) return {};
+  const ParamID id = parameters[static_cast<size_t>(index)].id;
+  String128 text{};
+  if (controllerPart->getParamStringByValue(id, controllerPart->getParamNormalized(id), text) != kResultOk) return {};
+  return narrow(text, 128);
+}
+
+int32_t Vst3Instrument::parameterSteps(int32_t index) const {
+  return index >= 0 && index < parameterCount() ? parameters[static_cast<size_t>(index)].stepCount : 0;
 }
 
 void Vst3Instrument::setParameter(int32_t index, float value) {

@@ -43,6 +43,10 @@ class Vst3Instrument final : public InstrumentHost {
   std::string parameterKey(int32_t index) const override;
   float parameter(int32_t index) const override;
   void setParameter(int32_t index, float value) override;
+  // getParamStringByValue of the controller's value; the info's stepCount.
+  std::string parameterText(int32_t index) const override;
+  int32_t parameterSteps(int32_t index) const override;
+  int32_t programParameterPosition() const override { return hasProgramParameter ? programPosition : -1; }
 
   int32_t programCount() const override;
   int32_t program() const override;
@@ -94,6 +98,7 @@ class Vst3Instrument final : public InstrumentHost {
   std::vector<bool> pending;
   vst3::ParameterInfo programInfo{};
   bool hasProgramParameter = false;
+  int32_t programPosition = -1;
   int32_t pendingProgram = -1;
   struct TimedChange {
     int32_t frame;
