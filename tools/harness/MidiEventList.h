@@ -7,14 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "MidiMessage.h"
 #include "VstInterface.h"
-
-struct MidiMessage {
-  VstInt32 deltaFrames = 0;
-  uint8_t status = 0;
-  uint8_t data1 = 0;
-  uint8_t data2 = 0;
-};
 
 class MidiEventList {
  public:

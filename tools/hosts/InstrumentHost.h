@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "MidiEventList.h"
+#include "MidiMessage.h"
 
 class InstrumentHost {
  public:

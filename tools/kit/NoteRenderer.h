@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "MidiEventList.h"
+#include "MidiMessage.h"
 
 class NoteRenderer {
  public:

@@ -13,7 +13,7 @@ void eventsOf(int note, int velocity, int64_t noteOff, int64_t start, int32_t fr
   const auto key = static_cast<uint8_t>(note);
   if (start == 0) out.push_back({0, NoteSampler::kNoteOn, key, static_cast<uint8_t>(velocity)});
   if (noteOff >= start && noteOff < start + frames) {
-    out.push_back({static_cast<VstInt32>(noteOff - start), NoteSampler::kNoteOff, key, 0});
+    out.push_back({static_cast<int32_t>(noteOff - start), NoteSampler::kNoteOff, key, 0});
   }
 }
 

@@ -49,6 +49,6 @@ void MidiSchedule::takeBlock(int64_t start, int32_t frames, std::vector<MidiMess
   while (cursor < scheduled.size() && scheduled[cursor].frame < start + frames) {
     const ScheduledMidi& next = scheduled[cursor++];
     if (next.frame < start) continue;  // before the first block asked for
-    out.push_back({static_cast<VstInt32>(next.frame - start), next.status, next.data1, next.data2});
+    out.push_back({static_cast<int32_t>(next.frame - start), next.status, next.data1, next.data2});
   }
 }

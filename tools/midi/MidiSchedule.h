@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "MidiEventList.h"
+#include "MidiMessage.h"
 
 struct ScheduledMidi {
   int64_t frame = 0;

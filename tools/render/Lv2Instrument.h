@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "MidiEventList.h"
+#include "MidiMessage.h"
 #include "UridMap.h"
 
 class Lv2Instrument {

@@ -1,6 +1,7 @@
-// What an opcode's ptr carries when it is text or a fixed-size record. The
-// PE bridge copies these across to a 32-bit plug-in and back; the dispatcher
-// fuzzer hands the plug-in buffers of exactly these sizes.
+// What an opcode's ptr carries when it is text or a fixed-size record: facts
+// of the interface. The harness sizes its buffers by them, the PE bridge
+// copies these across to a 32-bit plug-in and back, the dispatcher fuzzer
+// hands the plug-in buffers of exactly these sizes.
 #pragma once
 
 #include <cstdint>
