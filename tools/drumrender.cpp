@@ -20,7 +20,6 @@
 #include <utility>
 #include <vector>
 
-#include "CommandLineNumber.h"
 #include "DemoPattern.h"
 #include "FloatSpool.h"
 #include "GuardedRun.h"
@@ -35,6 +34,7 @@
 #include "NoteSampler.h"
 #include "PluginHost.h"
 #include "PluginStateFile.h"
+#include "RenderOptions.h"
 #include "StagedFile.h"
 #include "ToolMain.h"
 #include "Vst2InstrumentHost.h"
@@ -42,249 +42,15 @@
 
 namespace {
 
-// The longest render --max-length allows (a day).
-constexpr double kLongestMaxLength = 86400.0;
-// A kit's samples: how long at most by default, and at the most.
-constexpr double kKitMaxLength = 10.0;
-constexpr double kLongestKitSample = 60.0;
-// Where --normalize puts the peak: just below full scale, with room for a
-// converter's overshoot between samples.
-constexpr double kDefaultNormalizeLevel = -0.3;
 // The most --normalize raises a render: from the silence line to full
 // scale (+90 dB).
 constexpr double kMostNormalizeGain = 1.0 / NoteSampler::kAudible;
 // The exit status of a render written, but not at the level asked for.
 constexpr int kNotAsAsked = 3;
 
-// One --set: a parameter by index, or (LV2) a control port by symbol.
-struct Setting {
-  int index = -1;
-  std::string symbol;
-  float value = 0.0f;
-};
-
-struct Options {
-  std::string plugin;
-  std::string midi;
-  std::string out = "out.wav";
-  int rate = 44100;
-  int block = 512;
-  std::optional<int> program;
-  std::string chunk;
-  std::string saveChunk;
-  std::string preset;
-  std::vector<Setting> settings;
-  double tail = 2.0;
-  double maxLength = 3600.0;
-  WavWriter::SampleFormat format = WavWriter::SampleFormat::pcm16;
-  std::string bitsText = "16";
-  double gainDb = 0.0;
-  std::optional<double> normalize;  // the peak level in dBFS
-  // --kit: the folder, the velocity layers.
-  std::string kit;
-  std::vector<int> layers = {32, 64, 96, 127};
-  // Options given on the command line (a kit has other defaults).
-  std::set<std::string> given;
-};
-
-const char* kUsage =
-    "usage: drumrender --plugin PATH|BUNDLE|URI [options]\n"
-    "Plays a MIDI file through an instrument (VST 2.4, VST3, CLAP or LV2) and\n"
-    "writes a WAV file.\n"
-    "  --plugin PATH        the plug-in (required): a VST 2.4 library, a VST3\n"
-    "                       bundle (.vst3), a CLAP file (.clap), an LV2 bundle\n"
-    "                       folder or an LV2 plug-in URI (on LV2_PATH)\n"
-    "  --midi FILE          Standard MIDI File to play; without it, a four-bar\n"
-    "                       demo pattern on the notes the plug-in answers\n"
-    "  --out FILE.wav       output file (default out.wav)\n"
-    "  --rate HZ            sample rate (default 44100)\n"
-    "  --block N            frames per process call (default 512)\n"
-    "  --program N          select program N before playing (VST 2.4, VST3, CLAP)\n"
-    "  --chunk FILE         load a saved chunk, preset (.fxp) or bank (.fxb) file\n"
-    "                       before playing (VST 2.4)\n"
-    "  --save-chunk FILE    save the plug-in's state after the settings above:\n"
-    "                       FILE.fxp the current program, FILE.fxb the bank, any\n"
-    "                       other name the raw chunk (VST 2.4; chunk2lv2 turns\n"
-    "                       each into LV2 presets)\n"
-    "  --preset URI         apply an LV2 preset before playing (LV2)\n"
-    "  --set INDEX=VALUE    set parameter INDEX to VALUE, from 0 to 1 (repeatable);\n"
-    "                       an LV2 control also by port symbol (--set v1_pitch=0.3),\n"
-    "                       a VST3 or CLAP parameter by its name or id\n"
-    "                       (--set \"Voice 1 Pitch=0.3\")\n"
-    "  --tail SECONDS       render this long after the last event (default 2)\n"
-    "  --max-length SECONDS refuse a render longer than this, tail included\n"
-    "                       (default 3600, at most 86400)\n"
-    "  --bits 16|24|32f     sample format (default 16)\n"
-    "  --kit DIR            export sample kits into DIR instead of a render: one\n"
-    "                       sample per note the plug-in answers and velocity layer,\n"
-    "                       as SFZ and Hydrogen kits (Brakkum2: a kit per program\n"
-    "                       unless --program); --bits 24 and --max-length 10 by\n"
-    "                       default (at most 60); DIR is made, or must be empty\n"
-    "                       or hold only an earlier export\n"
-    "  --layers V1,V2,...   a kit's velocity layers (default 32,64,96,127)\n"
-    "  --gain DB            change the level of the mix by DB decibels\n"
-    "  --normalize [DBFS]   bring the mix's peak to DBFS (default -0.3); the\n"
-    "                       render waits in a temporary file beside the output;\n"
-    "                       a render below -90 dBFS is written as it is, with\n"
-    "                       exit status 3\n"
-    "  --timeout SECONDS    give up on a plug-in call that takes longer\n"
-    "                       (default 10, 0: no limit)\n"
-    "MIDI files up to 64 MB and chunk files up to 64 KB are read; special files\n"
-    "(FIFOs, devices) are refused. Output past 4 GB is written as RF64.\n";
-
 int fail(const std::string& message) {
   std::fprintf(stderr, "drumrender: %s\n", message.c_str());
   return 1;
-}
-
-bool parseInt(const std::string& text, int low, int high, int& value) {
-  return CommandLineNumber::whole(text, low, high, value);
-}
-
-bool parseDouble(const std::string& text, double low, double high, double& value) {
-  return CommandLineNumber::decimal(text, low, high, value);
-}
-
-// Parses the command line; an empty result means success, otherwise the
-// message to print (with the usage).
-std::string parseOptions(int argc, char** argv, Options& options, bool& help) {
-  for (int i = 1; i < argc; ++i) {
-    std::string name = argv[i];
-    std::string value;
-    bool hasValue = false;
-    if (const size_t equals = name.find('='); name.rfind("--", 0) == 0 && equals != std::string::npos) {
-      value = name.substr(equals + 1);
-      name = name.substr(0, equals);
-      hasValue = true;
-    }
-    if (name == "-h" || name == "--help") {
-      help = true;
-      return {};
-    }
-    // The level is optional: a number after --normalize is its value.
-    if (name == "--normalize") {
-      double level = kDefaultNormalizeLevel;
-      if (!hasValue && i + 1 < argc && parseDouble(argv[i + 1], -1e300, 1e300, level)) {
-        value = argv[++i];
-        hasValue = true;
-      }
-      if (hasValue && !parseDouble(value, -120.0, 0.0, level)) {
-        return "--normalize takes a peak level from -120 to 0 dBFS (got \"" + value + "\")";
-      }
-      options.normalize = level;
-      continue;
-    }
-    static const char* const withValue[] = {"--plugin", "--midi",       "--out", "--rate",  "--block",      "--program",
-                                            "--chunk",  "--save-chunk", "--set", "--tail",  "--max-length", "--bits",
-                                            "--preset", "--gain",       "--kit", "--layers"};
-    if (std::find_if(std::begin(withValue), std::end(withValue), [&](const char* n) { return name == n; }) ==
-        std::end(withValue)) {
-      return "unknown option " + name;
-    }
-    if (!hasValue) {
-      if (i + 1 >= argc) return name + " needs a value";
-      value = argv[++i];
-    }
-    options.given.insert(name);
-    if (name == "--plugin") {
-      options.plugin = value;
-    } else if (name == "--midi") {
-      options.midi = value;
-    } else if (name == "--out") {
-      options.out = value;
-    } else if (name == "--rate") {
-      if (!parseInt(value, 8000, 384000, options.rate)) return "--rate must be a whole number from 8000 to 384000";
-    } else if (name == "--block") {
-      if (!parseInt(value, 1, 65536, options.block)) return "--block must be a whole number from 1 to 65536";
-    } else if (name == "--program") {
-      int program = 0;
-      if (!parseInt(value, 0, 1 << 20, program)) return "--program must be a program number (0 or more)";
-      options.program = program;
-    } else if (name == "--chunk") {
-      options.chunk = value;
-    } else if (name == "--save-chunk") {
-      options.saveChunk = value;
-    } else if (name == "--preset") {
-      options.preset = value;
-    } else if (name == "--set") {
-      const size_t equals = value.find('=');
-      Setting setting;
-      double parameter = 0.0;
-      const std::string target = equals == std::string::npos ? std::string() : value.substr(0, equals);
-      // A target that starts with a digit is an index; any other is an LV2
-      // port symbol or a VST3/CLAP parameter's name (which may hold spaces).
-      const bool symbol = !target.empty() && !std::isdigit(static_cast<unsigned char>(target[0])) &&
-                          std::none_of(target.begin(), target.end(),
-                                       [](char c) { return std::iscntrl(static_cast<unsigned char>(c)); });
-      if (symbol) {
-        setting.symbol = target;
-      } else if (target.empty() || !parseInt(target, 0, 1 << 20, setting.index)) {
-        return "--set needs INDEX=VALUE or SYMBOL=VALUE, e.g. --set 4=0.5 (got \"" + value + "\")";
-      }
-      // The plug-ins take values from 0 to 1; anything else (and NaN or an
-      // infinity) has no meaning to them.
-      if (!parseDouble(value.substr(equals + 1), 0.0, 1.0, parameter)) {
-        return "--set needs a VALUE from 0 to 1 (got \"" + value + "\")";
-      }
-      setting.value = static_cast<float>(parameter + 0.0);  // -0 becomes 0
-      options.settings.push_back(setting);
-    } else if (name == "--tail") {
-      if (!parseDouble(value, 0.0, 600.0, options.tail)) return "--tail must be a number of seconds from 0 to 600";
-    } else if (name == "--max-length") {
-      if (!parseDouble(value, 1.0, kLongestMaxLength, options.maxLength)) {
-        return "--max-length must be a number of seconds from 1 to 86400";
-      }
-    } else if (name == "--kit") {
-      if (value.empty()) return "--kit needs a folder";
-      options.kit = value;
-    } else if (name == "--layers") {
-      options.layers.clear();
-      for (size_t start = 0; start <= value.size();) {
-        const size_t comma = std::min(value.find(',', start), value.size());
-        int velocity = 0;
-        if (!parseInt(value.substr(start, comma - start), 1, 127, velocity)) {
-          return "--layers needs velocities from 1 to 127 with commas between, e.g. 1,64,127 (got \"" + value + "\")";
-        }
-        options.layers.push_back(velocity);
-        start = comma + 1;
-      }
-      std::sort(options.layers.begin(), options.layers.end());
-      options.layers.erase(std::unique(options.layers.begin(), options.layers.end()), options.layers.end());
-    } else if (name == "--gain") {
-      if (!parseDouble(value, -120.0, 60.0, options.gainDb))
-        return "--gain must be a number of decibels from -120 to 60";
-    } else if (name == "--bits") {
-      options.bitsText = value;
-      if (value == "16") {
-        options.format = WavWriter::SampleFormat::pcm16;
-      } else if (value == "24") {
-        options.format = WavWriter::SampleFormat::pcm24;
-      } else if (value == "32f") {
-        options.format = WavWriter::SampleFormat::float32;
-      } else {
-        return "--bits must be 16, 24 or 32f";
-      }
-    }
-  }
-  if (options.plugin.empty()) return "--plugin is required";
-  if (options.normalize && options.gainDb != 0.0) return "--gain and --normalize set the level both; give one";
-  if (options.kit.empty()) {
-    if (options.given.count("--layers")) return "--layers belongs to --kit";
-    return {};
-  }
-  for (const char* other : {"--midi", "--out", "--tail"}) {
-    if (options.given.count(other)) return std::string(other) + " has no meaning with --kit (it renders single notes)";
-  }
-  if (!options.given.count("--bits")) {
-    options.format = WavWriter::SampleFormat::pcm24;
-    options.bitsText = "24";
-  }
-  if (!options.given.count("--max-length")) {
-    options.maxLength = kKitMaxLength;
-  } else if (options.maxLength > kLongestKitSample) {
-    return "--max-length for a kit is at most 60 s (a sample is held in memory)";
-  }
-  return {};
 }
 
 // The whole file or, on failure, the file as it was.
@@ -337,7 +103,7 @@ class ProgressBar {
 
 // Prepares a loaded VST 2.4 instrument: program, chunk, preset or bank
 // file, settings, and (with save) the saved chunk. False with error set.
-bool setUpVst(const Options& options, PluginHost& host, bool save, std::string& error) {
+bool setUpVst(const RenderOptions& options, PluginHost& host, bool save, std::string& error) {
   const auto refuse = [&](const std::string& why) {
     error = why;
     return false;
@@ -361,7 +127,7 @@ bool setUpVst(const Options& options, PluginHost& host, bool save, std::string& 
   }
   if (!options.preset.empty())
     return refuse("--preset applies to LV2 plug-ins; " + options.plugin + " is a VST 2.4 library");
-  for (const Setting& setting : options.settings) {
+  for (const RenderOptions::Setting& setting : options.settings) {
     if (!setting.symbol.empty())
       return refuse("--set " + setting.symbol + ": a VST 2.4 plug-in's parameters are set by index");
     if (setting.index >= effect.numParams) {
@@ -381,9 +147,9 @@ bool setUpVst(const Options& options, PluginHost& host, bool save, std::string& 
 
 // Prepares a loaded LV2 instrument: preset, then settings. False with
 // error set.
-bool setUpLv2(const Options& options, Lv2Instrument& plugin, std::string& error) {
+bool setUpLv2(const RenderOptions& options, Lv2Instrument& plugin, std::string& error) {
   if (!options.preset.empty() && !plugin.applyPreset(options.preset, error)) return false;
-  for (const Setting& setting : options.settings) {
+  for (const RenderOptions::Setting& setting : options.settings) {
     const int index = setting.symbol.empty() ? setting.index : plugin.controlIndex(setting.symbol);
     if (index < 0) {
       error = plugin.uri() + " has no control port \"" + setting.symbol + "\"";
@@ -402,7 +168,7 @@ bool setUpLv2(const Options& options, Lv2Instrument& plugin, std::string& error)
 // Prepares a loaded instrument of another format (VST3, CLAP): program,
 // state (the raw chunk), settings by index or name, and (with save) the
 // state as a raw chunk. False with error set.
-bool setUpOther(const Options& options, InstrumentHost& host, bool save, std::string& error) {
+bool setUpOther(const RenderOptions& options, InstrumentHost& host, bool save, std::string& error) {
   const std::string format = host.format();
   if (!options.preset.empty()) {
     error = "--preset applies to LV2 plug-ins; " + options.plugin + " is a " + format + " plug-in";
@@ -419,7 +185,7 @@ bool setUpOther(const Options& options, InstrumentHost& host, bool save, std::st
     }
     if (!host.setState(bytes, error)) return false;
   }
-  for (const Setting& setting : options.settings) {
+  for (const RenderOptions::Setting& setting : options.settings) {
     const int32_t index = setting.symbol.empty() ? setting.index : host.parameterIndex(setting.symbol);
     if (index < 0) {
       error = options.plugin + " has no parameter \"" + setting.symbol + "\"";
@@ -447,7 +213,7 @@ bool setUpOther(const Options& options, InstrumentHost& host, bool save, std::st
 // Opens the instrument --plugin names through the host of its format
 // (tools/hosts) and prepares it as the command line says. Null with error
 // set.
-std::unique_ptr<InstrumentHost> openInstrument(const Options& options, bool save, std::string& error) {
+std::unique_ptr<InstrumentHost> openInstrument(const RenderOptions& options, bool save, std::string& error) {
   using Kind = InstrumentHostFactory::Kind;
   // A VST3 bundle or a CLAP file by its name; otherwise a folder or URI
   // is LV2 and anything else a VST 2.4 library, whose loader names what
@@ -498,7 +264,7 @@ std::vector<int> demoNotesFor(InstrumentHost& host) {
 // command line says (the state is not saved again).
 class HostNotes : public NoteRenderer {
  public:
-  explicit HostNotes(const Options& toolOptions) : options(toolOptions) {}
+  explicit HostNotes(const RenderOptions& toolOptions) : options(toolOptions) {}
 
   bool freshInstance(int program, std::string& error) override {
     endInstance();
@@ -515,13 +281,13 @@ class HostNotes : public NoteRenderer {
   int sampleRate() const override { return options.rate; }
 
  private:
-  const Options& options;
+  const RenderOptions& options;
   std::unique_ptr<InstrumentHost> instrument;
 };
 
 // A render that came out silent: which notes the music plays, which the
 // plug-in answers (each note tried alone in a fresh instance).
-void warnSilent(const Options& options, const MidiSchedule& schedule, double peak) {
+void warnSilent(const RenderOptions& options, const MidiSchedule& schedule, double peak) {
   std::vector<int> played;
   for (const ScheduledMidi& event : schedule.events()) {
     if ((event.status & 0xF0) == 0x90 && event.data2 != 0) played.push_back(event.data1 & 0x7F);
@@ -559,13 +325,13 @@ void warnSilent(const Options& options, const MidiSchedule& schedule, double pea
 }
 
 // The settings a kit was made with, a line each.
-std::string settingsText(const Options& options) {
+std::string settingsText(const RenderOptions& options) {
   std::string text;
   const auto line = [&](const std::string& entry) { text += (text.empty() ? "" : "\n") + entry; };
   if (options.program) line("--program " + std::to_string(*options.program));
   if (!options.chunk.empty()) line("--chunk " + options.chunk);
   if (!options.preset.empty()) line("--preset " + options.preset);
-  for (const Setting& setting : options.settings) {
+  for (const RenderOptions::Setting& setting : options.settings) {
     // The shortest text that reads back as the same float.
     char value[32];
     for (int digits = 1; digits <= 9; ++digits) {
@@ -599,7 +365,7 @@ int64_t archiveTime() {
 
 // drumrender --kit DIR: the plug-in's identity and programs from one
 // instance, then the kits from fresh ones.
-int exportKits(const Options& options) {
+int exportKits(const RenderOptions& options) {
   KitExporter::Settings settings;
   settings.folder = options.kit;
   settings.details = settingsText(options);
@@ -684,14 +450,14 @@ std::string signedDecibels(double decibels) {
 }
 
 int run(int argc, char** argv) {
-  Options options;
+  RenderOptions options;
   bool help = false;
-  if (const std::string problem = parseOptions(argc, argv, options, help); !problem.empty()) {
-    std::fprintf(stderr, "drumrender: %s\n%s", problem.c_str(), kUsage);
+  if (const std::string problem = RenderOptions::parse(argc, argv, options, help); !problem.empty()) {
+    std::fprintf(stderr, "drumrender: %s\n%s", problem.c_str(), RenderOptions::kUsage);
     return 2;
   }
   if (help) {
-    std::fputs(kUsage, stdout);
+    std::fputs(RenderOptions::kUsage, stdout);
     return 0;
   }
   if (!options.kit.empty()) return exportKits(options);
@@ -839,10 +605,11 @@ int run(int argc, char** argv) {
   }
   if (written.overFullScale > 0 && pcm) {
     // The gain that puts the peak where --normalize would.
-    const double room = std::floor(10.0 * (kDefaultNormalizeLevel - 20.0 * std::log10(written.peak))) / 10.0;
+    const double room =
+        std::floor(10.0 * (RenderOptions::kDefaultNormalizeLevel - 20.0 * std::log10(written.peak))) / 10.0;
     char advice[160];
     std::snprintf(advice, sizeof(advice), "--normalize brings the peak to %.1f dBFS (or --gain %.1f)",
-                  kDefaultNormalizeLevel, gainDb + room);
+                  RenderOptions::kDefaultNormalizeLevel, gainDb + room);
     std::fprintf(
         stderr, "drumrender: warning: %s: %lld samples clipped at full scale (the mix peaks at %+.1f dBFS); %s\n",
         options.out.c_str(), static_cast<long long>(written.overFullScale), 20.0 * std::log10(written.peak), advice);
