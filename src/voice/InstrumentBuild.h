@@ -19,3 +19,8 @@ struct InstrumentBuild {
 };
 
 const InstrumentBuild& instrumentBuild();
+/// The same build without its editor (makeEditor null), for a library that
+/// holds no editor: the LV2 plug-in, whose editor is a library of its own.
+/// Defined apart from instrumentBuild(), so linking it brings in no editor
+/// code and no window system.
+const InstrumentBuild& instrumentBuildWithoutEditor();
