@@ -74,8 +74,6 @@ Vst3Plugin* Vst3Plugin::create(const InstrumentBuild& build) {
   }
 }
 
-std::atomic<int32_t> Vst3Plugin::instances{0};
-
 Vst3Plugin::Vst3Plugin(const InstrumentBuild& build)
     : build(build),
       description(build.description),
@@ -83,12 +81,9 @@ Vst3Plugin::Vst3Plugin(const InstrumentBuild& build)
       changes(new Change[kMaxChanges]),
       handoff(std::make_unique<LoadHandoff>(description.stateBytes, applyLoad, this)) {
   if (instrument && instrument->reserveFrames(kFallbackFrames)) room = kFallbackFrames;
-  instances.fetch_add(1);
 }
 
-Vst3Plugin::~Vst3Plugin() {
-  instances.fetch_sub(1);
-}
+Vst3Plugin::~Vst3Plugin() = default;
 
 tresult VST3_API Vst3Plugin::queryInterface(const TUID iid, void** obj) {
   if (!obj) return kInvalidArgument;

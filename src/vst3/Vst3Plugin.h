@@ -53,8 +53,6 @@ class Vst3Plugin final : public vst3::IComponent, public vst3::IAudioProcessor {
 
   /// Null without the memory. The reference count starts at 1.
   static Vst3Plugin* create(const InstrumentBuild& build);
-  /// Instances alive in this module.
-  static int32_t instanceCount() { return instances.load(); }
 
   // FUnknown: every interface of the object, the controller's included.
   vst3::tresult VST3_API queryInterface(const vst3::TUID iid, void** obj) override;
@@ -218,5 +216,4 @@ class Vst3Plugin final : public vst3::IComponent, public vst3::IAudioProcessor {
   int32_t room = 0;
   // The views made and not yet released.
   std::vector<Vst3EditorView*> views;
-  static std::atomic<int32_t> instances;
 };
