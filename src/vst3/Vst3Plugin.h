@@ -34,9 +34,9 @@
 #include <vector>
 
 #include "Instrument.h"
+#include "InstrumentBuild.h"
 #include "LoadHandoff.h"
 #include "Vst3ControllerInterfaces.h"
-#include "InstrumentBuild.h"
 #include "Vst3ProcessInterfaces.h"
 #include "Vst3ViewInterfaces.h"
 
