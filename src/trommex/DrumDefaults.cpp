@@ -5,7 +5,7 @@ namespace trommex {
 // One row per voice. Each decimal is the shortest one that converts to the
 // stored 32-bit float.
 // Fixed-note build. Pitch, Mod Amt, Mod Rte, Release, Vol, Filter, Cut, Res, Release, Vol, Pan, Crush, Vol
-const float kFixedNoteDefaults[kNumVoices * 13] = {
+const float kFixedNoteDefaults[kNumVoices * kFixedNoteSlots] = {
     0.17f,  0.075f, 0.0f,      0.695f,     1.0f, 0.0f, 0.340001f, 0.01f, 0.0f,   0.15f,     0.505f, 0.0f, 1.0f,
     0.27f,  0.02f,  0.58f,     0.545f,     1.0f, 0.1f, 0.115001f, 0.0f,  0.475f, 0.35f,     0.51f,  0.0f, 1.0f,
     0.275f, 0.0f,   0.0f,      0.14f,      0.0f, 0.1f, 1.0f,      0.39f, 0.0f,   1.0f,      0.51f,  0.0f, 1.0f,
@@ -16,7 +16,7 @@ const float kFixedNoteDefaults[kNumVoices * 13] = {
     0.33f,  0.055f, 0.755f,    0.795f,     1.0f, 0.1f, 0.110001f, 0.0f,  0.0f,   0.15f,     0.505f, 0.0f, 0.585f,
 };
 // Per-note build. Pitch, Mod Amt, Mod Rte, Release, Vol, Filter, Cut, Res, Release, Vol, Pan, Crush, Vol, Note
-const float kPerNoteDefaults[kNumVoices * 14] = {
+const float kPerNoteDefaults[kNumVoices * kPerNoteSlots] = {
     0.16f,  0.07f,  0.0f,      0.735f,     1.0f, 0.0f, 0.445001f, 0.01f, 0.0f,   0.0f,      0.51f,  0.0f,      1.0f,   0.365f,
     0.27f,  0.025f, 0.315001f, 0.56f,      1.0f, 0.1f, 0.060001f, 0.0f,  0.575f, 0.375f,    0.51f,  0.0f,      1.0f,   0.39f,
     0.21f,  0.0f,   0.0f,      0.245f,     0.0f, 0.1f, 0.775f,    0.09f, 0.16f,  0.53f,     0.505f, 0.0f,      1.0f,   0.425f,

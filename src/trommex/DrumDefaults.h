@@ -6,8 +6,8 @@
 
 namespace trommex {
 
-extern const float kPerNoteDefaults[kNumVoices * 14];
-extern const float kFixedNoteDefaults[kNumVoices * 13];
+extern const float kPerNoteDefaults[kNumVoices * kPerNoteSlots];
+extern const float kFixedNoteDefaults[kNumVoices * kFixedNoteSlots];
 
 // This build's.
 #if TROMMEX_FIXED_NOTE

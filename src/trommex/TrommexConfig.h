@@ -11,7 +11,10 @@ namespace trommex {
 
 inline constexpr bool kFixedNote = TROMMEX_FIXED_NOTE != 0;
 inline constexpr int kNumVoices = 8;
-inline constexpr int kSlotsPerVoice = kFixedNote ? 13 : 14;
+// Each build's slots per voice, and this build's.
+inline constexpr int kPerNoteSlots = 14;
+inline constexpr int kFixedNoteSlots = 13;
+inline constexpr int kSlotsPerVoice = kFixedNote ? kFixedNoteSlots : kPerNoteSlots;
 inline constexpr int kNumParams = kNumVoices * kSlotsPerVoice;
 
 // Fixed-note build: the MIDI note each voice answers.

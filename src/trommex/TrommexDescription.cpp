@@ -22,6 +22,10 @@ std::string defaultName(int32_t) {
 constexpr int32_t kVst2Id = 0x0053696E;  // "\0Sin"
 constexpr const char* kVst2Name = "BRAKKUM";
 
+// The state is the parameter store: a 32-bit float per parameter.
+constexpr int32_t kPerNoteStateBytes = 4 * kNumVoices * kPerNoteSlots;
+constexpr int32_t kFixedNoteStateBytes = 4 * kNumVoices * kFixedNoteSlots;
+
 const InstrumentDescription kPerNoteBuild = {
     "Trommex",
     "Eight drum voices, each on the note it is set to",
@@ -37,7 +41,7 @@ const InstrumentDescription kPerNoteBuild = {
     {0x67900552, 0x4122B5A7, 0xEF75076F, 0x1E6FEF81},
     "example.grumvald.trommex",
     kSlots,
-    14,
+    kPerNoteSlots,
     kNumVoices,
     kPerNoteDefaults,
     caption,
@@ -46,7 +50,7 @@ const InstrumentDescription kPerNoteBuild = {
     [](int32_t) -> const float* { return kPerNoteDefaults; },
     nullptr,
     kNote,
-    4 * kNumVoices * 14,
+    kPerNoteStateBytes,
 };
 
 const InstrumentDescription kFixedNoteBuild = {
@@ -64,7 +68,7 @@ const InstrumentDescription kFixedNoteBuild = {
     {0xDC3C6015, 0x55F436B7, 0xC614E3F3, 0xB6FEB82D},
     "example.grumvald.trommex-fixed",
     kSlots,
-    13,
+    kFixedNoteSlots,
     kNumVoices,
     kFixedNoteDefaults,
     caption,
@@ -73,7 +77,7 @@ const InstrumentDescription kFixedNoteBuild = {
     [](int32_t) -> const float* { return kFixedNoteDefaults; },
     kFixedNotes,
     -1,
-    4 * kNumVoices * 13,
+    kFixedNoteStateBytes,
 };
 
 }  // namespace
