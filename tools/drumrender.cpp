@@ -1,11 +1,8 @@
 // drumrender: plays a Standard MIDI File (or a built-in four-bar demo
 // pattern) through a VST 2.4, VST3, CLAP or LV2 instrument in blocks and
 // writes a WAV file. Every event lands at its exact frame inside its block.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,30 +18,23 @@
 #include <vector>
 
 #include "DemoPattern.h"
-#include "FloatSpool.h"
-#include "GuardedRun.h"
 #include "InstrumentCatalogue.h"
 #include "InstrumentHostFactory.h"
 #include "KitExporter.h"
 #include "KitNames.h"
 #include "Lv2Instrument.h"
-#include "Lv2InstrumentHost.h"
 #include "MidiSchedule.h"
 #include "NoteRenderer.h"
 #include "NoteSampler.h"
-#include "PluginHost.h"
 #include "PluginStateFile.h"
+#include "RenderJob.h"
 #include "RenderOptions.h"
 #include "StagedFile.h"
 #include "ToolMain.h"
-#include "Vst2InstrumentHost.h"
 #include "WavWriter.h"
 
 namespace {
 
-// The most --normalize raises a render: from the silence line to full
-// scale (+90 dB).
-constexpr double kMostNormalizeGain = 1.0 / NoteSampler::kAudible;
 // The exit status of a render written, but not at the level asked for.
 constexpr int kNotAsAsked = 3;
 
@@ -65,127 +55,39 @@ std::string decibels(double level) {
   return text;
 }
 
-// A bar on stderr, shown once a render has taken longer than a second, and
-// only when stderr is a terminal: a log gets the summary line alone.
-class ProgressBar {
- public:
-  ProgressBar() : enabled(::isatty(STDERR_FILENO) == 1) {}
-  void update(int64_t done, int64_t total) {
-    if (!enabled) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - started < std::chrono::seconds(1) || now - lastShown < std::chrono::milliseconds(100)) return;
-    lastShown = now;
-    show(done, total);
-  }
-  void finish(int64_t total) {
-    if (!shown) return;
-    show(total, total);
-    std::fputc('\n', stderr);
-  }
-
- private:
-  void show(int64_t done, int64_t total) {
-    constexpr int kWidth = 40;
-    const double fraction = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1.0;
-    const int filled = static_cast<int>(fraction * kWidth);
-    std::string bar(static_cast<size_t>(filled), '#');
-    bar.resize(kWidth, '.');
-    std::fprintf(stderr, "\r[%s] %3d%%", bar.c_str(), static_cast<int>(fraction * 100.0));
-    std::fflush(stderr);
-    shown = true;
-  }
-
-  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-  std::chrono::steady_clock::time_point lastShown{};
-  bool enabled;
-  bool shown = false;
-};
-
-// Prepares a loaded VST 2.4 instrument: program, chunk, preset or bank
-// file, settings, and (with save) the saved chunk. False with error set.
-bool setUpVst(const RenderOptions& options, PluginHost& host, bool save, std::string& error) {
-  const auto refuse = [&](const std::string& why) {
-    error = why;
-    return false;
-  };
-  const AEffect& effect = *host.effect();
-
-  if (options.program) {
-    if (*options.program >= effect.numPrograms) {
-      return refuse("program " + std::to_string(*options.program) + " does not exist (the plug-in has " +
-                    std::to_string(effect.numPrograms) + ")");
-    }
-    host.setProgram(*options.program);
-  }
-  if (!options.chunk.empty()) {
-    // A raw chunk, or a preset or bank file; a bank's current program does
-    // not replace the one --program chose.
-    std::vector<uint8_t> bytes;
-    if (!PluginStateFile::read(options.chunk, bytes, error)) return false;
-    const PluginStateFile file(options.chunk, options.plugin);
-    if (!file.load(host, bytes, options.program.has_value(), error)) return false;
-  }
-  if (!options.preset.empty())
-    return refuse("--preset applies to LV2 plug-ins; " + options.plugin + " is a VST 2.4 library");
-  for (const RenderOptions::Setting& setting : options.settings) {
-    if (!setting.symbol.empty())
-      return refuse("--set " + setting.symbol + ": a VST 2.4 plug-in's parameters are set by index");
-    if (setting.index >= effect.numParams) {
-      return refuse("parameter " + std::to_string(setting.index) + " does not exist (the plug-in has " +
-                    std::to_string(effect.numParams) + ")");
-    }
-    host.setParameter(setting.index, setting.value);
-  }
-  if (save && !options.saveChunk.empty()) {
-    std::vector<uint8_t> bytes;
-    const PluginStateFile file(options.saveChunk, options.plugin);
-    if (!file.save(host, PluginStateFile::formFor(options.saveChunk), bytes, error)) return false;
-    if (!writeFile(options.saveChunk, bytes, error)) return false;
-  }
-  return true;
-}
-
-// Prepares a loaded LV2 instrument: preset, then settings. False with
-// error set.
-bool setUpLv2(const RenderOptions& options, Lv2Instrument& plugin, std::string& error) {
-  if (!options.preset.empty() && !plugin.applyPreset(options.preset, error)) return false;
-  for (const RenderOptions::Setting& setting : options.settings) {
-    const int index = setting.symbol.empty() ? setting.index : plugin.controlIndex(setting.symbol);
-    if (index < 0) {
-      error = plugin.uri() + " has no control port \"" + setting.symbol + "\"";
-      return false;
-    }
-    if (index >= plugin.controlCount()) {
-      error = "parameter " + std::to_string(index) + " does not exist (the plug-in has " +
-              std::to_string(plugin.controlCount()) + " controls)";
-      return false;
-    }
-    plugin.setControl(index, setting.value);
-  }
-  return true;
-}
-
-// Prepares a loaded instrument of another format (VST3, CLAP): program,
-// state (the raw chunk), settings by index or name, and (with save) the
-// state as a raw chunk. False with error set.
-bool setUpOther(const RenderOptions& options, InstrumentHost& host, bool save, std::string& error) {
+// Prepares a loaded instrument as the command line says: program, state
+// (a raw chunk, or where the format reads them a preset or bank file),
+// named preset, settings by index or (where the format finds them so) by
+// name, and (with save) the saved state. False with error set.
+bool setUp(const RenderOptions& options, InstrumentHost& host, bool save, std::string& error) {
   const std::string format = host.format();
-  if (!options.preset.empty()) {
-    error = "--preset applies to LV2 plug-ins; " + options.plugin + " is a " + format + " plug-in";
-    return false;
-  }
+  const std::string kind = "a " + format + " plug-in";
   if (options.program && !host.setProgram(*options.program, error)) return false;
   if (!options.chunk.empty()) {
     std::vector<uint8_t> bytes;
     if (!PluginStateFile::read(options.chunk, bytes, error)) return false;
-    if (FxFile::looksLikeOne(bytes)) {
-      error = options.chunk + ": a preset or bank file is read into VST 2.4 plug-ins; give a " + format +
-              " plug-in the raw chunk (--save-chunk NAME.chunk)";
+    if (host.readsPresetFiles()) {
+      if (!host.loadStateFile(options.chunk, bytes, options.program.has_value(), error)) return false;
+    } else if (FxFile::looksLikeOne(bytes)) {
+      error = options.chunk + ": a preset or bank file is read into VST 2.4 plug-ins; give " + kind +
+              " the raw chunk (--save-chunk NAME.chunk)";
+      return false;
+    } else if (!host.setState(bytes, error)) {
       return false;
     }
-    if (!host.setState(bytes, error)) return false;
+  }
+  if (!options.preset.empty()) {
+    if (!host.hasNamedPresets()) {
+      error = "--preset applies to LV2 plug-ins; " + options.plugin + " is " + kind;
+      return false;
+    }
+    if (!host.applyPreset(options.preset, error)) return false;
   }
   for (const RenderOptions::Setting& setting : options.settings) {
+    if (!setting.symbol.empty() && !host.findsParametersByName()) {
+      error = "--set " + setting.symbol + ": " + kind + "'s parameters are set by index";
+      return false;
+    }
     const int32_t index = setting.symbol.empty() ? setting.index : host.parameterIndex(setting.symbol);
     if (index < 0) {
       error = options.plugin + " has no parameter \"" + setting.symbol + "\"";
@@ -199,13 +101,17 @@ bool setUpOther(const RenderOptions& options, InstrumentHost& host, bool save, s
     host.setParameter(index, setting.value);
   }
   if (save && !options.saveChunk.empty()) {
-    if (PluginStateFile::formFor(options.saveChunk) != PluginStateFile::Form::rawChunk) {
+    std::vector<uint8_t> bytes;
+    if (host.readsPresetFiles()) {
+      if (!host.saveStateFile(options.saveChunk, bytes, error)) return false;
+    } else if (PluginStateFile::formFor(options.saveChunk) != PluginStateFile::Form::rawChunk) {
       error = options.saveChunk + ": preset and bank files are VST 2.4's; a " + format +
               " plug-in's state is saved as the raw chunk";
       return false;
+    } else if (!host.getState(bytes, error)) {
+      return false;
     }
-    std::vector<uint8_t> bytes;
-    if (!host.getState(bytes, error) || !writeFile(options.saveChunk, bytes, error)) return false;
+    if (!writeFile(options.saveChunk, bytes, error)) return false;
   }
   return true;
 }
@@ -223,41 +129,26 @@ std::unique_ptr<InstrumentHost> openInstrument(const RenderOptions& options, boo
   const bool named = InstrumentHostFactory::kindOf(options.plugin, kind, unknown);
   if (!named || (kind != Kind::vst3 && kind != Kind::clap))
     kind = Lv2Instrument::namesLv2(options.plugin) ? Kind::lv2 : Kind::vst2;
-  if (kind == Kind::lv2 && (options.program || !options.chunk.empty() || !options.saveChunk.empty())) {
-    error = options.plugin + ": an LV2 plug-in has no programs or chunks; use --preset (chunk2lv2 turns a " +
-            "saved chunk into a preset)";
-    return nullptr;
-  }
   std::unique_ptr<InstrumentHost> host = InstrumentHostFactory::create(kind, error);
   if (!host) {
     error = options.plugin + ": " + error;
     return nullptr;
   }
-  if (!host->load(options.plugin, options.rate, options.block, error)) return nullptr;
-  bool ready = false;
-  if (auto* vst = dynamic_cast<Vst2InstrumentHost*>(host.get())) {
-    ready = setUpVst(options, vst->pluginHost(), save, error);
-  } else if (auto* lv2 = dynamic_cast<Lv2InstrumentHost*>(host.get())) {
-    ready = setUpLv2(options, lv2->lv2Instrument(), error);
-  } else {
-    ready = setUpOther(options, *host, save, error);
+  if (!host->keepsChunks() && (options.program || !options.chunk.empty() || !options.saveChunk.empty())) {
+    error = options.plugin + ": an " + host->format() + " plug-in has no programs or chunks; use --preset " +
+            "(chunk2lv2 turns a saved chunk into a preset)";
+    return nullptr;
   }
-  if (!ready) return nullptr;
+  if (!host->load(options.plugin, options.rate, options.block, error)) return nullptr;
+  if (!setUp(options, *host, save, error)) return nullptr;
   return host;
 }
 
 // The notes the demo plays on an instrument: those it answers.
 std::vector<int> demoNotesFor(InstrumentHost& host) {
-  if (auto* vst = dynamic_cast<Vst2InstrumentHost*>(&host)) return DemoPattern::notesFor(vst->pluginHost());
   std::vector<float> values;
   for (int32_t k = 0; k < host.parameterCount(); ++k) values.push_back(host.parameter(k));
-  std::string uri = host.identity();
-  // The other formats' editions by their names, as the LV2 edition's.
-  if (std::string(host.format()) != "LV2") {
-    const InstrumentDescription* description = InstrumentCatalogue::byName(host.name());
-    uri = description ? description->uri : "";
-  }
-  return DemoPattern::notesFor(uri, values);
+  return DemoPattern::notesFor(InstrumentCatalogue::byIdentity(host.identity(), host.parameterCount()), values);
 }
 
 // Single notes in fresh instances of the instrument, each set up as the
@@ -381,66 +272,30 @@ int exportKits(const RenderOptions& options) {
   std::string error;
   std::unique_ptr<InstrumentHost> instrument = openInstrument(options, true, error);
   if (!instrument) return fail(error);
-  if (auto* vst = dynamic_cast<Vst2InstrumentHost*>(instrument.get())) {
-    PluginHost& host = vst->pluginHost();
-    const AEffect& effect = *host.effect();
-    char id[16];
-    std::snprintf(id, sizeof(id), "0x%08X", static_cast<uint32_t>(effect.uniqueID));
-    const std::string name = KitNames::printable(host.effectName());
-    const std::string vendor = KitNames::printable(host.vendorString());
-    settings.baseName = std::filesystem::path(options.plugin).stem().string();
-    settings.source = (name.empty() ? settings.baseName : name) + (vendor.empty() ? "" : " by " + vendor) +
-                      " (unique ID " + id + "), " + options.plugin;
-    const auto current = static_cast<int>(host.program());
-    if (options.program || effect.numPrograms <= 1) {
-      programs.push_back({options.program ? current : -1, host.programName()});
-    } else {
-      for (int program = 0; program < effect.numPrograms; ++program) {
-        programs.push_back({program, host.programNameIndexed(program)});
-      }
-    }
+  // The instrument's name, vendor and identity, and its programs by the
+  // names it gives them (else by number), so that a kit's folders are
+  // named as the programs are.
+  settings.baseName = instrument->buildName();
+  const std::string name = KitNames::printable(instrument->name());
+  const std::string vendor = KitNames::printable(instrument->vendor());
+  settings.source = (name.empty() ? settings.baseName : name) + (vendor.empty() ? "" : " by " + vendor) + " (" +
+                    instrument->identityText() + ")";
+  if (options.plugin != instrument->identity()) settings.source += ", " + options.plugin;
+  if (options.program || instrument->programCount() <= 1) {
+    const int32_t current = instrument->program();
+    std::string programName = instrument->currentProgramName();
+    if (programName.empty() && options.program) programName = instrument->programName(current);
+    programs.push_back({options.program ? current : -1, programName});
   } else {
-    // LV2, VST3, CLAP: the instrument's name and identity; programs by
-    // the names the instrument gives them (else by number) where the
-    // format has them, so that a kit's folders are named as the VST 2.4
-    // build's.
-    settings.baseName = instrument->name();
-    settings.source = instrument->name() + " (" + instrument->identity() + ")";
-    if (std::string(instrument->format()) != "LV2") settings.source += ", " + options.plugin;
-    if (options.program || instrument->programCount() <= 1) {
-      const int32_t current = instrument->program();
-      programs.push_back({options.program ? current : -1, options.program ? instrument->programName(current) : ""});
-    } else {
-      for (int32_t program = 0; program < instrument->programCount(); ++program) {
-        const std::string name = instrument->programName(program);
-        programs.push_back({program, name.empty() ? "Program " + std::to_string(program) : name});
-      }
+    for (int32_t program = 0; program < instrument->programCount(); ++program) {
+      const std::string programName = instrument->programName(program);
+      programs.push_back({program, programName.empty() ? "Program " + std::to_string(program) : programName});
     }
   }
   instrument.reset();
   HostNotes notes(options);
   KitExporter exporter(notes, settings);
   return exporter.run(programs);
-}
-
-// The level of what is written: peak, sum of squares, clipped samples.
-struct Levels {
-  double peak = 0.0;
-  double sumSquares = 0.0;
-  int64_t overFullScale = 0;
-
-  void add(float sample) {
-    const double level = std::fabs(sample);
-    peak = std::max(peak, level);
-    sumSquares += static_cast<double>(sample) * sample;
-    overFullScale += level > 1.0;
-  }
-};
-
-std::string folderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 std::string signedDecibels(double decibels) {
@@ -491,90 +346,16 @@ int run(int argc, char** argv) {
   }
   const int64_t total = schedule.endFrame() + tailFrames;
 
-  // --normalize needs the peak of the whole render before the first sample
-  // is written: the render waits in a temporary file beside the output,
-  // and a second pass scales it into the WAV file. Otherwise the gain is
-  // known and every block is written as it is rendered.
-  const bool twoPasses = options.normalize.has_value();
-  WavWriter writer;
-  FloatSpool spool;
-  const auto openOutput = [&]() {
-    if (!writer.open(options.out, options.rate, 2, options.format, total)) return false;
-    // A plug-in that crashes or hangs mid-render leaves no half-written file.
-    GuardedRun::removeOnFailure(options.out);
-    return true;
-  };
-  if (twoPasses ? !spool.open(folderOf(options.out), 2) : !openOutput()) {
-    return fail(twoPasses ? spool.error() : writer.error());
-  }
-  float gain = static_cast<float>(std::pow(10.0, options.gainDb / 20.0));
-
-  const auto block = static_cast<size_t>(options.block);
-  std::vector<float> left(block), right(block), interleaved(2 * block);
-  std::vector<MidiMessage> blockEvents;
-  // The plug-in's own output, and what is written after the gain.
-  double renderedPeak = 0.0;
-  Levels written;
-  // NaN and infinities: counted, written as 0 (a PCM format has no code for
-  // them), and the render fails.
-  int64_t nonFinite = 0;
-  int64_t firstNonFinite = -1;
-  const auto finite = [&](float sample, int64_t frame) {
-    if (std::isfinite(sample)) return sample;
-    if (nonFinite++ == 0) firstNonFinite = frame;
-    return 0.0f;
-  };
-  const auto writeScaled = [&](int32_t frames) {
-    for (size_t i = 0; i < 2 * static_cast<size_t>(frames); ++i) {
-      interleaved[i] *= gain;
-      written.add(interleaved[i]);
-    }
-    if (writer.write(interleaved.data(), frames)) return true;
-    ::unlink(options.out.c_str());
-    return false;
-  };
-  ProgressBar progress;
-  const int64_t steps = twoPasses ? 2 * total : total;
-  for (int64_t position = 0; position < total; position += options.block) {
-    const auto frames = static_cast<int32_t>(std::min<int64_t>(options.block, total - position));
-    schedule.takeBlock(position, frames, blockEvents);
-    instrument->render(blockEvents, left.data(), right.data(), frames);
-    for (int32_t i = 0; i < frames; ++i) {
-      const float l = finite(left[static_cast<size_t>(i)], position + i);
-      const float r = finite(right[static_cast<size_t>(i)], position + i);
-      interleaved[2 * static_cast<size_t>(i)] = l;
-      interleaved[2 * static_cast<size_t>(i) + 1] = r;
-      renderedPeak = std::max({renderedPeak, static_cast<double>(std::fabs(l)), static_cast<double>(std::fabs(r))});
-    }
-    if (twoPasses ? !spool.write(interleaved.data(), frames) : !writeScaled(frames)) {
-      return fail(twoPasses ? spool.error() : writer.error());
-    }
-    progress.update(position + frames, steps);
-  }
+  RenderJob::Result result;
+  if (!RenderJob::run(options, *instrument, schedule, total, result, error)) return fail(error);
   instrument.reset();
-  double gainDb = options.gainDb;
-  // A render below the silence line is not raised: its level stays as it
-  // is, and the run says so (kNotAsAsked).
-  const bool belowSilence = twoPasses && renderedPeak < NoteSampler::kAudible;
-  if (twoPasses) {
-    const double scale =
-        belowSilence ? 1.0 : std::min(std::pow(10.0, *options.normalize / 20.0) / renderedPeak, kMostNormalizeGain);
-    gain = static_cast<float>(scale);
-    gainDb = 20.0 * std::log10(scale);
-    if (!openOutput()) return fail(writer.error());
-    if (!spool.rewind()) return fail(spool.error());
-    for (int64_t position = 0; position < total; position += options.block) {
-      const auto frames = static_cast<int32_t>(std::min<int64_t>(options.block, total - position));
-      if (!spool.read(interleaved.data(), frames)) {
-        ::unlink(options.out.c_str());
-        return fail(spool.error());
-      }
-      if (!writeScaled(frames)) return fail(writer.error());
-      progress.update(total + position + frames, steps);
-    }
-  }
-  progress.finish(steps);
-  if (!writer.close()) return fail(writer.error());
+  const double gainDb = result.gainDb;
+  const bool twoPasses = options.normalize.has_value();
+  const bool belowSilence = result.belowSilence;
+  const double renderedPeak = result.renderedPeak;
+  const RenderJob::Levels& written = result.written;
+  const int64_t nonFinite = result.nonFinite;
+  const int64_t firstNonFinite = result.firstNonFinite;
 
   const bool pcm = options.format != WavWriter::SampleFormat::float32;
   const double rms = total > 0 ? std::sqrt(written.sumSquares / (2.0 * static_cast<double>(total))) : 0.0;

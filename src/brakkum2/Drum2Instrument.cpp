@@ -122,9 +122,8 @@ void Drum2Instrument::copyBank(uint8_t* bytes) {
 void Drum2Instrument::programName(int32_t index, char name[25]) {
   name[0] = '\0';
   if (index < 0 || index >= kNumPrograms) return;
-  // A 24-character name has no terminator inside its field.
-  std::memcpy(name, bank->record(index).name, kProgramNameSize);
-  name[kProgramNameSize] = '\0';
+  const std::string text = programNameText(bank->record(index).name);
+  std::memcpy(name, text.c_str(), text.size() + 1);
 }
 
 bool Drum2Instrument::loadChunk(const void* data, int32_t byteSize, bool isPreset) {

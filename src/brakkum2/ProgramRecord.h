@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <string>
 
 #include "Brakkum2Config.h"
 
@@ -19,3 +20,11 @@ struct ProgramRecord {
 static_assert(sizeof(ProgramRecord) == 360, "a program record is 360 bytes in the chunk");
 static_assert(offsetof(ProgramRecord, values) == 24, "values follow the 24-byte name field");
 static_assert(std::endian::native == std::endian::little, "the chunk stores floats little-endian");
+
+/// A program's name field (24 bytes) as text: up to its first zero, all 24
+/// characters when it has none.
+inline std::string programNameText(const char* field) {
+  size_t length = 0;
+  while (length < brakkum2::kProgramNameSize && field[length] != '\0') ++length;
+  return std::string(field, length);
+}

@@ -1,13 +1,14 @@
 #include "ClapGui.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
 
 #include "ClapPlugin.h"
+#include "EditorChannel.h"
 #include "GuiEditor.h"
+#include "Instrument.h"
 
 const char* ClapGui::api() {
 #ifdef _WIN32
@@ -21,46 +22,47 @@ bool ClapGui::apiSupported(const char* name, bool isFloating) {
   return !isFloating && name && std::strcmp(name, api()) == 0;
 }
 
-ClapGui::ClapGui(ClapPlugin& plugin) : plugin(plugin) {}
+ClapGui::ClapGui(ClapPlugin& plugin)
+    : plugin(plugin), instrument(*plugin.getInstrument()), channel(plugin.editorChannel()) {}
 
 std::unique_ptr<ClapGui> ClapGui::create(ClapPlugin& plugin) {
-  if (!plugin.edition.build.makeEditor || !plugin.instrument) return nullptr;
+  const InstrumentBuild& build = plugin.clapEdition().build;
+  if (!build.makeEditor || !plugin.getInstrument()) return nullptr;
+  const clap::HostTimerSupport* timer = plugin.timerSupport();
 #ifndef _WIN32
   // Nothing else would ever let the editor see its window's events.
-  if (!plugin.hostTimer || !plugin.hostTimer->registerTimer) return nullptr;
+  if (!timer || !timer->registerTimer) return nullptr;
 #endif
   std::unique_ptr<ClapGui> gui(new (std::nothrow) ClapGui(plugin));
   if (!gui) return nullptr;
   try {
-    gui->editor.reset(plugin.edition.build.makeEditor(*gui));
+    gui->editor.reset(build.makeEditor(*gui));
   } catch (...) {
     return nullptr;
   }
   if (!gui->editor) return nullptr;
   // The changes the host made before are in the instrument already.
-  const size_t words = static_cast<size_t>(gui->parameterCount() + 31) / 32;
-  for (size_t w = 0; w < words; ++w) plugin.hostChanges[w].store(0, std::memory_order_relaxed);
-  plugin.hostReloadPending.store(false, std::memory_order_relaxed);
+  gui->channel.forget();
   gui->editor->refreshControls();
   plugin.expectMainThread("timer-support.register_timer");
-  if (plugin.hostTimer && plugin.hostTimer->registerTimer &&
-      !plugin.hostTimer->registerTimer(plugin.host, kTimerPeriodMs, &gui->timerId))
+  if (timer && timer->registerTimer && !timer->registerTimer(plugin.clapHost(), kTimerPeriodMs, &gui->timerId))
     gui->timerId = clap::kInvalidId;
 #ifndef _WIN32
   if (gui->timerId == clap::kInvalidId) return nullptr;
 #endif
-  plugin.guiUntimed.store(gui->timerId == clap::kInvalidId, std::memory_order_relaxed);
+  plugin.setEditorUntimed(gui->timerId == clap::kInvalidId);
   return gui;
 }
 
 ClapGui::~ClapGui() {
-  plugin.guiUntimed.store(false, std::memory_order_relaxed);
+  plugin.setEditorUntimed(false);
   // The window first: closing it ends a drag's gesture through this model.
   closeWindow();
   editor.reset();
-  if (timerId != clap::kInvalidId && plugin.hostTimer && plugin.hostTimer->unregisterTimer) {
+  const clap::HostTimerSupport* timer = plugin.timerSupport();
+  if (timerId != clap::kInvalidId && timer && timer->unregisterTimer) {
     plugin.expectMainThread("timer-support.unregister_timer");
-    plugin.hostTimer->unregisterTimer(plugin.host, timerId);
+    timer->unregisterTimer(plugin.clapHost(), timerId);
   }
 }
 
@@ -99,37 +101,26 @@ bool ClapGui::hide() {
 bool ClapGui::openWindow() {
   if (!editor->open(parent)) return false;
   const int fd = editor->eventSource();
+  const clap::HostPosixFdSupport* fds = plugin.fdSupport();
   if (fd >= 0) plugin.expectMainThread("posix-fd-support.register_fd");
-  if (fd >= 0 && plugin.hostFd && plugin.hostFd->registerFd &&
-      plugin.hostFd->registerFd(plugin.host, fd, clap::kFdRead | clap::kFdError))
+  if (fd >= 0 && fds && fds->registerFd && fds->registerFd(plugin.clapHost(), fd, clap::kFdRead | clap::kFdError))
     watchedFd = fd;
   return true;
 }
 
 void ClapGui::closeWindow() {
-  if (watchedFd >= 0 && plugin.hostFd && plugin.hostFd->unregisterFd) {
+  const clap::HostPosixFdSupport* fds = plugin.fdSupport();
+  if (watchedFd >= 0 && fds && fds->unregisterFd) {
     plugin.expectMainThread("posix-fd-support.unregister_fd");
-    plugin.hostFd->unregisterFd(plugin.host, watchedFd);
+    fds->unregisterFd(plugin.clapHost(), watchedFd);
   }
   watchedFd = -1;
   if (editor && editor->isOpen()) editor->close();
 }
 
 void ClapGui::showHostChanges() {
-  if (plugin.hostReloadPending.exchange(false, std::memory_order_relaxed)) {
-    const size_t words = static_cast<size_t>(parameterCount() + 31) / 32;
-    for (size_t w = 0; w < words; ++w) plugin.hostChanges[w].store(0, std::memory_order_relaxed);
-    editor->hostReloaded();
-    return;
-  }
-  const int count = parameterCount();
-  for (int first = 0; first < count; first += 32) {
-    uint32_t bits = plugin.hostChanges[static_cast<size_t>(first / 32)].exchange(0, std::memory_order_relaxed);
-    for (; bits; bits &= bits - 1) {
-      const int index = first + std::countr_zero(bits);
-      editor->hostChanged(index, plugin.instrument->getParameter(index));
-    }
-  }
+  channel.take([this] { editor->hostReloaded(); },
+               [this](int index) { editor->hostChanged(index, instrument.getParameter(index)); });
 }
 
 void ClapGui::onTimer(clap::Id id) {
@@ -147,16 +138,16 @@ void ClapGui::reloaded() {
 }
 
 int ClapGui::parameterCount() {
-  return plugin.parameters.instrumentCount();
+  return plugin.clapEdition().description().parameterCount();
 }
 
 float ClapGui::parameterValue(int index) {
-  return plugin.instrument->getParameter(index);
+  return instrument.getParameter(index);
 }
 
 std::string ClapGui::parameterName(int index) {
   if (index < 0 || index >= parameterCount()) return {};
-  const char* name = plugin.edition.description().caption(index);
+  const char* name = plugin.clapEdition().description().caption(index);
   return name ? name : "";
 }
 
@@ -169,28 +160,16 @@ void ClapGui::performEdit(int index, float value, bool automate) {
   if (index < 0 || index >= parameterCount() || !std::isfinite(value)) return;
   // As the VST 2.4 editor's edit: the instrument takes it, the editor's
   // other controls of the parameter follow, the host hears of it.
-  if (!plugin.instrument->setParameter(index, value)) return;
+  if (!instrument.setParameter(index, value)) return;
   editor->hostChanged(index, value);
   if (automate && !hostEditing) {
-    send(clap::kParamGestureBegin, index, 0.0);
+    plugin.sendEdit({EditorChannel::EditKind::kBegin, index, 0.0});
     hostEditing = true;
   }
-  send(clap::kParamValue, index, plugin.parameters.toClap(index, value, plugin.instrument->choiceInUse(index)));
+  plugin.sendEdit({EditorChannel::EditKind::kValue, index, plugin.clapValueOf(index)});
 }
 
 void ClapGui::endEdit(int index) {
-  if (hostEditing) send(clap::kParamGestureEnd, index, 0.0);
+  if (hostEditing) plugin.sendEdit({EditorChannel::EditKind::kEnd, index, 0.0});
   hostEditing = false;
-}
-
-void ClapGui::send(uint16_t type, int index, double value) {
-  // Parameter k of the instrument has id k (ClapParameters).
-  if (!plugin.edits.push({type, static_cast<clap::Id>(index), value})) {
-    // The host has not taken the edits for a long while: it reads every
-    // value again instead.
-    plugin.rescanValues();
-    return;
-  }
-  if (!plugin.processing.load(std::memory_order_relaxed) && plugin.hostParams && plugin.hostParams->requestFlush)
-    plugin.hostParams->requestFlush(plugin.host);
 }

@@ -16,7 +16,7 @@
 //
 // A user's edit is applied to the instrument at once (as the VST 2.4
 // editor applies it) and goes to the host as the events a CLAP host
-// expects, queued for the next process or flush call (ClapEditQueue):
+// expects, queued for the next process or flush call (EditorChannel):
 //   beginEdit        -> nothing yet
 //   performEdit      -> gesture begin (before the first value of an
 //                       automated edit), then the value; a filter choice
@@ -25,8 +25,8 @@
 // While the host is not processing, each edit asks it for a flush.
 //
 // The host's changes arrive in process or flush (any thread): the plug-in
-// marks the parameter in relaxed atomics (ClapPlugin), and the next tick
-// hands them to the editor (GuiEditor::hostChanged) on the main thread.
+// marks them in the editor channel (EditorChannel), and the next tick hands
+// them to the editor (GuiEditor::hostChanged) on the main thread.
 // Windows, where the host may offer no timer (the window's messages arrive
 // by themselves): each change asks the host for a main-thread callback,
 // which shows it.
@@ -39,7 +39,9 @@
 #include "GuiEditorModel.h"
 
 class ClapPlugin;
+class EditorChannel;
 class GuiEditor;
+class Instrument;
 
 class ClapGui final : public GuiEditorModel {
  public:
@@ -84,9 +86,10 @@ class ClapGui final : public GuiEditorModel {
   explicit ClapGui(ClapPlugin& plugin);
   bool openWindow();
   void closeWindow();
-  void send(uint16_t type, int index, double value);
 
   ClapPlugin& plugin;
+  Instrument& instrument;
+  EditorChannel& channel;
   std::unique_ptr<GuiEditor> editor;
   void* parent = nullptr;
   clap::Id timerId = clap::kInvalidId;

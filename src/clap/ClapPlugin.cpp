@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "BlockRoom.h"
 #include "ClapGui.h"
 #include "ParameterValues.h"
 
@@ -103,12 +104,9 @@ bool ClapPlugin::init() {
     hostTimer = static_cast<const clap::HostTimerSupport*>(host->getExtension(host, clap::kExtTimerSupport));
     hostFd = static_cast<const clap::HostPosixFdSupport*>(host->getExtension(host, clap::kExtPosixFdSupport));
   }
-  const size_t words = static_cast<size_t>(parameters.instrumentCount() + 31) / 32;
-  hostChanges.reset(new (std::nothrow) std::atomic<uint32_t>[words]);
-  if (!hostChanges) return false;
-  for (size_t w = 0; w < words; ++w) hostChanges[w].store(0, std::memory_order_relaxed);
+  if (!channel.reserve(parameters.instrumentCount())) return false;
   instrument.reset(edition.build.make(44100.0));
-  if (!instrument || !instrument->reserveFrames(kFallbackFrames)) return false;
+  if (!instrument || !instrument->reserveFrames(BlockRoom::kFallbackFrames)) return false;
   try {
     handoff = std::make_unique<LoadHandoff>(instrument->stateSize(), applyLoad, this);
   } catch (...) {
@@ -119,10 +117,8 @@ bool ClapPlugin::init() {
 
 bool ClapPlugin::activate(double sampleRate, uint32_t minFrames, uint32_t maxFrames) {
   if (!instrument || !instrument->setSampleRate(sampleRate)) return false;
-  const uint32_t frames = std::min(std::max({maxFrames, minFrames, 1u}), kMaxReservedFrames);
-  if (static_cast<uint32_t>(instrument->reservedFrames()) < frames &&
-      !instrument->reserveFrames(static_cast<int32_t>(frames)))
-    return false;
+  const int32_t frames = BlockRoom::framesFor(std::max({maxFrames, minFrames, 1u}));
+  if (instrument->reservedFrames() < frames && !instrument->reserveFrames(frames)) return false;
   active = true;
   return true;
 }
@@ -166,7 +162,7 @@ const void* ClapPlugin::extension(const char* id) {
       },
       [](const clap::Plugin* p, const clap::InputEvents* in, const clap::OutputEvents* out) {
         of(p).flush(in);
-        of(p).edits.drain(out);
+        of(p).drainEdits(out);
       }};
   static const clap::PluginState state = {
       [](const clap::Plugin* p, const clap::OStream* stream) { return stream && of(p).saveState(*stream); },
@@ -246,7 +242,7 @@ int32_t ClapPlugin::process(const clap::Process& process) {
   // the block answers an error; its values and notes are still taken.
   const bool malformed = frames > 0 && (!left || !right);
   if (malformed) silenceOutputs(process);
-  edits.drain(process.outEvents);
+  drainEdits(process.outEvents);
   uint32_t done = 0;
   const clap::InputEvents* in = process.inEvents;
   const uint32_t count = in && in->size && in->get ? in->size(in) : 0;
@@ -257,7 +253,7 @@ int32_t ClapPlugin::process(const clap::Process& process) {
     if (event->type == clap::kParamValue && event->size >= sizeof(clap::ParamValueEvent)) {
       // The block splits where a value changes inside it.
       if (at > done && left && right) {
-        renderPiece(left + done, right + done, at - done);
+        BlockRoom::render(*instrument, left + done, right + done, static_cast<int32_t>(at - done));
         done = at;
       }
       applyValue(as<clap::ParamValueEvent>(*event));
@@ -265,24 +261,10 @@ int32_t ClapPlugin::process(const clap::Process& process) {
       takeNote(*event, at - std::min(at, done));
     }
   }
-  if (done < frames && left && right) renderPiece(left + done, right + done, frames - done);
+  if (done < frames && left && right)
+    BlockRoom::render(*instrument, left + done, right + done, static_cast<int32_t>(frames - done));
   if (process.audioOutputsCount >= 1 && process.audioOutputs) process.audioOutputs[0].constantMask = 0;
   return malformed ? clap::kProcessError : clap::kProcessContinue;
-}
-
-void ClapPlugin::renderPiece(float* left, float* right, uint32_t frames) {
-  const int32_t whole = instrument->allocationFreeFrames();
-  if (whole <= 0 || frames <= static_cast<uint32_t>(whole)) {
-    instrument->render(left, right, static_cast<int32_t>(frames));
-    return;
-  }
-  // A block past the room reserved at activation: pieces the instrument
-  // renders without allocating.
-  for (uint32_t done = 0; done < frames;) {
-    const auto piece = std::min(frames - done, static_cast<uint32_t>(whole));
-    instrument->render(left + done, right + done, static_cast<int32_t>(piece));
-    done += piece;
-  }
 }
 
 void ClapPlugin::takeNote(const clap::EventHeader& event, uint32_t frame) {
@@ -305,7 +287,7 @@ void ClapPlugin::applyValue(const clap::ParamValueEvent& event) {
     const int32_t program = parameters.programFromClap(event.value);
     if (program < 0 || program == instrument->getProgram()) return;
     instrument->setProgram(program);
-    hostReloadPending.store(true, std::memory_order_relaxed);
+    channel.reloaded();
     valuesChangedOnAudioThread();
     return;
   }
@@ -318,7 +300,7 @@ void ClapPlugin::applyValue(const clap::ParamValueEvent& event) {
 }
 
 void ClapPlugin::hostChangedValue(int32_t index) {
-  hostChanges[static_cast<size_t>(index) / 32].fetch_or(1u << (index % 32), std::memory_order_relaxed);
+  channel.valueChanged(index);
   // An editor without the host's timer (Windows) shows it in the
   // main-thread callback.
   if (guiUntimed.load(std::memory_order_relaxed) && host->requestCallback) host->requestCallback(host);
@@ -339,10 +321,12 @@ void ClapPlugin::flush(const clap::InputEvents* in) {
 bool ClapPlugin::getValue(clap::Id id, double& value) {
   const int32_t index = parameters.indexOf(id);
   if (!instrument || index == ClapParameters::kUnknown) return false;
-  value = index == ClapParameters::kProgram
-              ? instrument->getProgram()
-              : parameters.toClap(index, instrument->getParameter(index), instrument->choiceInUse(index));
+  value = index == ClapParameters::kProgram ? instrument->getProgram() : clapValueOf(index);
   return true;
+}
+
+double ClapPlugin::clapValueOf(int32_t index) const {
+  return parameters.toClap(index, instrument->getParameter(index), instrument->choiceInUse(index));
 }
 
 bool ClapPlugin::valueToText(clap::Id id, double value, char* buffer, uint32_t capacity) {
@@ -431,6 +415,40 @@ void ClapPlugin::valuesChangedOnAudioThread() {
 void ClapPlugin::onMainThread() {
   if (rescanPending.exchange(false, std::memory_order_relaxed)) rescanValues();
   if (gui) gui->showHostChanges();
+}
+
+void ClapPlugin::sendEdit(const EditorChannel::Edit& edit) {
+  if (!channel.pushEdit(edit)) {
+    rescanValues();
+    return;
+  }
+  if (!processing.load(std::memory_order_relaxed) && hostParams && hostParams->requestFlush)
+    hostParams->requestFlush(host);
+}
+
+void ClapPlugin::drainEdits(const clap::OutputEvents* out) {
+  if (!out || !out->tryPush) return;
+  channel.drainEdits([out](const EditorChannel::Edit& edit) {
+    // Parameter k of the instrument has id k (ClapParameters).
+    const auto id = static_cast<clap::Id>(edit.index);
+    if (edit.kind == EditorChannel::EditKind::kValue) {
+      clap::ParamValueEvent event = {};
+      event.header = {sizeof(event), 0, clap::kCoreEventSpace, clap::kParamValue, 0};
+      event.paramId = id;
+      event.noteId = -1;
+      event.portIndex = -1;
+      event.channel = -1;
+      event.key = -1;
+      event.value = edit.value;
+      return out->tryPush(out, &event.header);
+    }
+    clap::ParamGestureEvent event = {};
+    const uint16_t type =
+        edit.kind == EditorChannel::EditKind::kBegin ? clap::kParamGestureBegin : clap::kParamGestureEnd;
+    event.header = {sizeof(event), 0, clap::kCoreEventSpace, type, 0};
+    event.paramId = id;
+    return out->tryPush(out, &event.header);
+  });
 }
 
 void ClapPlugin::rescanValues() {

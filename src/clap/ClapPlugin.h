@@ -24,10 +24,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "ClapEditQueue.h"
 #include "ClapEdition.h"
 #include "ClapInterface.h"
 #include "ClapParameters.h"
+#include "EditorChannel.h"
 #include "LoadHandoff.h"
 
 // Checking builds: debug builds and the sanitizer builds.
@@ -41,10 +41,6 @@ class ClapGui;
 
 class ClapPlugin {
  public:
-  /// Room reserved before the host tells its block length, and at most.
-  static constexpr uint32_t kFallbackFrames = 8192;
-  static constexpr uint32_t kMaxReservedFrames = 65536;
-
   /// The factory record of a library holding one plug-in.
   static const clap::PluginFactory* factory(const ClapEdition& edition);
 
@@ -56,9 +52,27 @@ class ClapPlugin {
   const clap::Plugin* record() const { return &plugin; }
   Instrument* getInstrument() { return instrument.get(); }
 
- private:
-  friend class ClapGui;
+  // For the editor (ClapGui), on the host's main thread.
+  const ClapEdition& clapEdition() const { return edition; }
+  const clap::Host* clapHost() const { return host; }
+  const clap::HostTimerSupport* timerSupport() const { return hostTimer; }
+  const clap::HostPosixFdSupport* fdSupport() const { return hostFd; }
+  EditorChannel& editorChannel() { return channel; }
+  /// The editor runs without the host's timer: each host change asks for
+  /// a main-thread callback instead.
+  void setEditorUntimed(bool untimed) { guiUntimed.store(untimed, std::memory_order_relaxed); }
+  /// Queues the editor's edit for the host's next process or flush call and
+  /// asks for a flush while the host does not process; a host that has not
+  /// taken the edits for a long while reads every value again instead.
+  void sendEdit(const EditorChannel::Edit& edit);
+  /// The instrument parameter's value as the host sees it.
+  double clapValueOf(int32_t index) const;
+  /// In checking builds (CLAP_THREAD_CHECKS), with a host that has
+  /// thread-check: stops the program when `call`, a host function for the
+  /// main thread only, is about to be called from another thread.
+  void expectMainThread(const char* call) const;
 
+ private:
   static ClapPlugin& of(const clap::Plugin* plugin) { return *static_cast<ClapPlugin*>(plugin->pluginData); }
   static const void* extension(const char* id);
 
@@ -71,7 +85,6 @@ class ClapPlugin {
   /// about to render.
   void applyValue(const clap::ParamValueEvent& event);
   void takeNote(const clap::EventHeader& event, uint32_t frame);
-  void renderPiece(float* left, float* right, uint32_t frames);
   void flush(const clap::InputEvents* in);
 
   bool getValue(clap::Id id, double& value);
@@ -88,10 +101,9 @@ class ClapPlugin {
   /// thread) or at the next main-thread callback (audio thread).
   void valuesChangedOnAudioThread();
   void rescanValues();
-  /// In checking builds (CLAP_THREAD_CHECKS), with a host that has
-  /// thread-check: stops the program when `call`, a host function for the
-  /// main thread only, is about to be called from another thread.
-  void expectMainThread(const char* call) const;
+  /// The editor's queued edits as output events at frame 0, in order, until
+  /// the host refuses one.
+  void drainEdits(const clap::OutputEvents* out);
 
   /// The host changed instrument parameter `index` (process or flush): the
   /// editor shows it at its next tick.
@@ -117,13 +129,10 @@ class ClapPlugin {
   std::atomic<bool> processing{false};
   std::atomic<bool> rescanPending{false};
 
-  // The editor while the host has one, its edits on their way to the host,
-  // and the host's changes on their way to it: one bit per instrument
-  // parameter, and a flag for a program change (every value).
+  // The editor while the host has one, its edits on their way to the host
+  // and the host's changes on their way to it.
   std::unique_ptr<ClapGui> gui;
-  ClapEditQueue edits;
-  std::unique_ptr<std::atomic<uint32_t>[]> hostChanges;
-  std::atomic<bool> hostReloadPending{false};
+  EditorChannel channel;
   // An editor is open that the host's timer does not tick.
   std::atomic<bool> guiUntimed{false};
 };

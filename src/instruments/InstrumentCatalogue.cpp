@@ -16,7 +16,7 @@ const InstrumentDescription* find(Match&& match) {
 
 const std::vector<const InstrumentDescription*>& InstrumentCatalogue::all() {
   static const std::vector<const InstrumentDescription*> builds = {&trommexDescription(), &trommexFixedDescription(),
-                                                                    &brakkum2Description()};
+                                                                   &brakkum2Description()};
   return builds;
 }
 
@@ -40,6 +40,12 @@ std::vector<const InstrumentDescription*> InstrumentCatalogue::byStateSize(size_
 }
 
 const InstrumentDescription* InstrumentCatalogue::byVst2(int32_t id, int32_t parameters) {
-  return find(
-      [&](const InstrumentDescription& d) { return d.vst2UniqueId == id && d.parameterCount() == parameters; });
+  return find([&](const InstrumentDescription& d) { return d.vst2UniqueId == id && d.parameterCount() == parameters; });
+}
+
+const InstrumentDescription* InstrumentCatalogue::byIdentity(const std::string& identity, int32_t parameters) {
+  return find([&](const InstrumentDescription& d) {
+    return d.parameterCount() == parameters &&
+           (identity == d.uri || identity == d.clapId || identity == d.vst3ClassIdText() || identity == d.vst2IdText());
+  });
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include "BlockRoom.h"
 #include "ValueChecks.h"
 
 namespace {
@@ -72,8 +73,7 @@ Lv2Plugin* Lv2Plugin::create(Factory factory, double sampleRate, const LV2_Featu
   if (!map || !map->map) return nullptr;
   const auto* options = static_cast<const LV2_Options_Option*>(findFeature(features, LV2_OPTIONS__options));
   const int64_t announced = announcedFrames(options, map);
-  const auto room =
-      static_cast<int32_t>(announced > 0 ? std::min<int64_t>(announced, kMaxReservedFrames) : kFallbackFrames);
+  const int32_t room = BlockRoom::framesFor(announced);
   try {
     std::unique_ptr<Lv2Plugin> plugin(new Lv2Plugin(factory, sampleRate, room,
                                                     map->map(map->handle, LV2_MIDI__MidiEvent),
@@ -173,16 +173,5 @@ void Lv2Plugin::run(uint32_t frames) {
     return;
   }
   used = true;
-  const int32_t whole = instrument->allocationFreeFrames();
-  if (whole <= 0 || frames <= static_cast<uint32_t>(whole)) {
-    instrument->render(left, right, static_cast<int32_t>(frames));
-    return;
-  }
-  // A block past what the host announced: pieces the instrument renders
-  // without allocating.
-  for (uint32_t done = 0; done < frames;) {
-    const auto piece = static_cast<int32_t>(std::min<uint32_t>(frames - done, static_cast<uint32_t>(whole)));
-    instrument->render(left + done, right + done, piece);
-    done += static_cast<uint32_t>(piece);
-  }
+  BlockRoom::render(*instrument, left, right, static_cast<int32_t>(frames));
 }

@@ -7,10 +7,10 @@
 // sequence (any channel) at its frame, then renders the block, in one piece
 // like the VST 2.4 build renders a process call, so both give the same
 // samples. It neither allocates, locks nor calls the system: the room for
-// blocks is reserved at instantiation (the host's maximum block length when
-// it tells one through the options feature, else kFallbackFrames). Should a
-// host run a longer block than that, an instrument that would have to
-// allocate for it (Brakkum2's reverb sends) renders it in pieces instead.
+// blocks is reserved at instantiation (BlockRoom: the host's maximum block
+// length when it tells one through the options feature, else a fallback).
+// Should a host run a longer block than that, an instrument that would have
+// to allocate for it (Brakkum2's reverb sends) renders it in pieces instead.
 #pragma once
 
 #include <lv2/atom/atom.h>
@@ -27,11 +27,6 @@ class Lv2Plugin {
  public:
   /// Makes a fresh instrument at a sample rate; null without the memory.
   using Factory = Instrument* (*)(double sampleRate);
-
-  /// Room reserved when the host tells no block length.
-  static constexpr int32_t kFallbackFrames = 8192;
-  /// The most room reserved, whatever the host tells.
-  static constexpr int32_t kMaxReservedFrames = 65536;
 
   /// The descriptor of plug-in `uri`, whose instances wrap instruments
   /// made by `factory`.

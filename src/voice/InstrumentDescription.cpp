@@ -1,7 +1,21 @@
 #include "InstrumentDescription.h"
 
+#include <cstdio>
+
 std::string InstrumentDescription::parameterTitle(int32_t index) const {
   return "Voice " + std::to_string(index / slotsPerVoice + 1) + " " + slotOf(index).caption;
+}
+
+std::string InstrumentDescription::vst2IdText() const {
+  char text[16];
+  std::snprintf(text, sizeof(text), "0x%08X", static_cast<uint32_t>(vst2UniqueId));
+  return text;
+}
+
+std::string InstrumentDescription::vst3ClassIdText() const {
+  char text[33];
+  std::snprintf(text, sizeof(text), "%08X%08X%08X%08X", vst3ClassId[0], vst3ClassId[1], vst3ClassId[2], vst3ClassId[3]);
+  return text;
 }
 
 int InstrumentDescription::voiceNote(int32_t voice, float noteValue) const {

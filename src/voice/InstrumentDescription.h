@@ -66,6 +66,10 @@ struct InstrumentDescription {
   const ParameterSlot& slotOf(int32_t index) const { return slots[index % slotsPerVoice]; }
   /// "Voice 3 Cut": the parameter's descriptive title.
   std::string parameterTitle(int32_t index) const;
+  /// The identities as hosts print them: "0x54524D58" (VST 2.4 unique ID),
+  /// "679005524122B5A7EF75076F1E6FEF81" (VST3 class ID).
+  std::string vst2IdText() const;
+  std::string vst3ClassIdText() const;
   /// The note voice `voice` answers with `noteValue` in its note slot (per
   /// voice builds), or its fixed note; -1 for none.
   int voiceNote(int32_t voice, float noteValue) const;

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "AudioEffectX.h"
+#include "BlockRoom.h"
 #include "InstrumentDescription.h"
 
 class InstrumentEffect : public AudioEffectX {
@@ -30,7 +31,7 @@ class InstrumentEffect : public AudioEffectX {
   /// whenever it announces a block length, with that length capped at
   /// kMaxReservedFrames: a host announcing more gets this much.
   virtual void reserveFrames(VstInt32 frames) = 0;
-  static constexpr VstInt32 kMaxReservedFrames = 65536;
+  static constexpr VstInt32 kMaxReservedFrames = BlockRoom::kMaxFrames;
 
   /// Calls noteOn(note, velocity, deltaFrames) for every MIDI note-on with a
   /// velocity above zero in `events` (null: none), in list order, on any

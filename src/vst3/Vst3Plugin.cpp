@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "BlockRoom.h"
 #include "ParameterValues.h"
 #include "Vst3EditorView.h"
 
@@ -80,7 +81,7 @@ Vst3Plugin::Vst3Plugin(const InstrumentBuild& build)
       instrument(build.make(44100.0)),
       changes(new Change[kMaxChanges]),
       handoff(std::make_unique<LoadHandoff>(description.stateBytes, applyLoad, this)) {
-  if (instrument && instrument->reserveFrames(kFallbackFrames)) room = kFallbackFrames;
+  if (instrument && instrument->reserveFrames(BlockRoom::kFallbackFrames)) room = BlockRoom::kFallbackFrames;
 }
 
 Vst3Plugin::~Vst3Plugin() = default;
@@ -231,8 +232,7 @@ uint32 VST3_API Vst3Plugin::getLatencySamples() {
 tresult VST3_API Vst3Plugin::setupProcessing(ProcessSetup& setup) {
   if (setup.symbolicSampleSize != kSample32) return kResultFalse;
   if (!instrument->setSampleRate(setup.sampleRate)) return kResultFalse;
-  const int32_t frames =
-      setup.maxSamplesPerBlock > 0 ? std::min(setup.maxSamplesPerBlock, kMaxReservedFrames) : kFallbackFrames;
+  const int32_t frames = BlockRoom::framesFor(setup.maxSamplesPerBlock);
   if (!instrument->reserveFrames(frames)) return kOutOfMemory;
   room = frames;
   return kResultOk;
@@ -359,21 +359,6 @@ void Vst3Plugin::takeNotes(IEventList* events, int32_t from, int32_t to, int32_t
   }
 }
 
-void Vst3Plugin::renderPiece(float* left, float* right, int32_t frames) {
-  const int32_t whole = instrument->allocationFreeFrames();
-  if (whole <= 0 || frames <= whole) {
-    instrument->render(left, right, frames);
-    return;
-  }
-  // A block past the room announced: pieces the instrument renders without
-  // allocating.
-  for (int32_t done = 0; done < frames;) {
-    const int32_t piece = std::min(frames - done, whole);
-    instrument->render(left + done, right + done, piece);
-    done += piece;
-  }
-}
-
 tresult VST3_API Vst3Plugin::process(ProcessData& block) {
   const int32_t frames = std::max(block.numSamples, 0);
   const LoadHandoff::Block guard(*handoff);
@@ -407,7 +392,7 @@ tresult VST3_API Vst3Plugin::process(ProcessData& block) {
       applyChange(changes[static_cast<size_t>(next)]);
     const int32_t end = next < count ? changes[static_cast<size_t>(next)].frame : frames;
     takeNotes(block.inputEvents, at, end, frames);
-    renderPiece(left + at, right + at, end - at);
+    BlockRoom::render(*instrument, left + at, right + at, end - at);
     at = end;
   }
   reportValues(block.outputParameterChanges);

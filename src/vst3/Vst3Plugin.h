@@ -48,8 +48,6 @@ class Vst3Plugin final : public vst3::IComponent, public vst3::IAudioProcessor {
   static constexpr vst3::ProgramListID kProgramListId = 1;
   /// Parameter changes per block beyond this many points are dropped.
   static constexpr int32_t kMaxChanges = 2048;
-  static constexpr int32_t kFallbackFrames = 8192;
-  static constexpr int32_t kMaxReservedFrames = 65536;
 
   /// Null without the memory. The reference count starts at 1.
   static Vst3Plugin* create(const InstrumentBuild& build);
@@ -170,7 +168,6 @@ class Vst3Plugin final : public vst3::IComponent, public vst3::IAudioProcessor {
   int32_t gatherChanges(vst3::IParameterChanges* changes, int32_t frames);
   void applyChange(const Change& change);
   void takeNotes(vst3::IEventList* events, int32_t from, int32_t to, int32_t frames);
-  void renderPiece(float* left, float* right, int32_t frames);
   /// Reads a state of exactly the chunk's size and loads it between two
   /// blocks; false (nothing changed) for anything else.
   bool loadChunk(vst3::IBStream* state);

@@ -26,12 +26,6 @@ std::string quoted(const std::string& text) {
   return out + "\"";
 }
 
-std::string classIdText(const uint32_t id[4]) {
-  char text[33];
-  std::snprintf(text, sizeof(text), "%08X%08X%08X%08X", id[0], id[1], id[2], id[3]);
-  return text;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,7 +51,7 @@ int main(int argc, char** argv) {
        << "  \"Compatibility\": [],\n"
        << "  \"Classes\": [\n"
        << "    {\n"
-       << "      \"CID\": " << quoted(classIdText(plugin.vst3ClassId)) << ",\n"
+       << "      \"CID\": " << quoted(plugin.vst3ClassIdText()) << ",\n"
        << "      \"Category\": \"Audio Module Class\",\n"
        << "      \"Name\": " << quoted(plugin.name) << ",\n"
        << "      \"Vendor\": " << quoted(plugin.vendor) << ",\n"

@@ -18,6 +18,7 @@
 #include <new>
 #include <vector>
 
+#include "BlockRoom.h"
 #include "CountingAllocator.h"
 #include "Lv2Plugin.h"
 #include "UridMap.h"
@@ -183,13 +184,13 @@ TEST(Lv2Adapter, ReservesTheAnnouncedBlockLengthOrTheFallback) {
     int32_t expected;
   };
   const Case cases[] = {
-      {"no options", nullptr, false, 0, Lv2Plugin::kFallbackFrames},
+      {"no options", nullptr, false, 0, BlockRoom::kFallbackFrames},
       {"maximum", LV2_BUF_SIZE__maxBlockLength, false, 512, 512},
       {"nominal only", LV2_BUF_SIZE__nominalBlockLength, false, 300, 300},
       {"maximum as a long", LV2_BUF_SIZE__maxBlockLength, true, 2048, 2048},
-      {"more than the cap", LV2_BUF_SIZE__maxBlockLength, false, 1 << 24, Lv2Plugin::kMaxReservedFrames},
-      {"zero", LV2_BUF_SIZE__maxBlockLength, false, 0, Lv2Plugin::kFallbackFrames},
-      {"another option", LV2_BUF_SIZE__sequenceSize, false, 256, Lv2Plugin::kFallbackFrames},
+      {"more than the cap", LV2_BUF_SIZE__maxBlockLength, false, 1 << 24, BlockRoom::kMaxFrames},
+      {"zero", LV2_BUF_SIZE__maxBlockLength, false, 0, BlockRoom::kFallbackFrames},
+      {"another option", LV2_BUF_SIZE__sequenceSize, false, 256, BlockRoom::kFallbackFrames},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -83,7 +83,7 @@ TEST_F(Lv2Drumrender, OptionsOfTheOtherKindEndWithAMessage) {
       {{"--plugin", BRAKKUM2_VST, "--set", "v1_pitch=0.1"}, "a VST 2.4 plug-in's parameters are set by index"},
       {{"--plugin", BRAKKUM2_VST, "--preset", "urn:x"}, "--preset applies to LV2 plug-ins"},
       {{"--plugin", BRAKKUM2_LV2, "--program", "1"}, "an LV2 plug-in has no programs or chunks"},
-      {{"--plugin", BRAKKUM2_LV2, "--set", "v9_pitch=0.1"}, "has no control port \"v9_pitch\""},
+      {{"--plugin", BRAKKUM2_LV2, "--set", "v9_pitch=0.1"}, "has no parameter \"v9_pitch\""},
       {{"--plugin", BRAKKUM2_LV2, "--set", "84=0.1"}, "parameter 84 does not exist"},
       {{"--plugin", BRAKKUM2_LV2, "--preset", "https://grumvald.example/plugins/brakkum2/presets/none"},
        "no preset of https://grumvald.example/plugins/brakkum2"},

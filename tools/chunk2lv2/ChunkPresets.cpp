@@ -11,13 +11,25 @@
 
 namespace {
 
-constexpr int kTrommexVoices = 8;
-constexpr int kTrommexSlots = 14;
-constexpr int kTrommexFixedSlots = 13;
-constexpr size_t kTrommexBytes = 4 * kTrommexVoices * kTrommexSlots;                   // 448
-constexpr size_t kTrommexFixedBytes = 4 * kTrommexVoices * kTrommexFixedSlots;         // 416
-constexpr size_t kBrakkum2PresetBytes = 4 * brakkum2::kNumParams;                      // 336
-constexpr size_t kBrakkum2BankBytes = sizeof(ProgramRecord) * brakkum2::kNumPrograms;  // 1440
+const InstrumentDescription& descriptionOf(ChunkPresets::Plugin plugin) {
+  switch (plugin) {
+    case ChunkPresets::Plugin::trommex:
+      return trommexDescription();
+    case ChunkPresets::Plugin::trommexFixed:
+      return trommexFixedDescription();
+    default:
+      return brakkum2Description();
+  }
+}
+
+// The sizes of the chunks: each build's state, and one Brakkum2 program's
+// values alone (a preset chunk).
+size_t stateBytes(ChunkPresets::Plugin plugin) {
+  return static_cast<size_t>(descriptionOf(plugin).stateBytes);
+}
+size_t brakkum2PresetBytes() {
+  return 4 * static_cast<size_t>(brakkum2Description().parameterCount());
+}
 
 std::vector<float> floatsAt(const uint8_t* bytes, size_t count) {
   std::vector<float> values(count);
@@ -25,26 +37,13 @@ std::vector<float> floatsAt(const uint8_t* bytes, size_t count) {
   return values;
 }
 
-// A program name as the host stored it: up to 24 bytes, ended by a zero
-// when shorter, in whatever code page the host wrote (each file format's
-// text piece makes it valid where it is written).
-std::string nameField(const char* field) {
-  std::string name;
-  for (size_t i = 0; i < brakkum2::kProgramNameSize && field[i] != '\0'; ++i) name += field[i];
-  return name;
-}
-
 std::string describeSize(size_t size) {
-  switch (size) {
-    case kTrommexBytes:
-      return "a Trommex chunk (448 bytes, per-note build)";
-    case kTrommexFixedBytes:
-      return "a TrommexFixed chunk (416 bytes, fixed-note build)";
-    case kBrakkum2BankBytes:
-      return "a Brakkum2 bank chunk (1440 bytes)";
-    default:
-      return "a Brakkum2 preset chunk (336 bytes)";
-  }
+  const std::string bytes = " (" + std::to_string(size) + " bytes";
+  if (size == stateBytes(ChunkPresets::Plugin::trommex)) return "a Trommex chunk" + bytes + ", per-note build)";
+  if (size == stateBytes(ChunkPresets::Plugin::trommexFixed))
+    return "a TrommexFixed chunk" + bytes + ", fixed-note build)";
+  if (size == stateBytes(ChunkPresets::Plugin::brakkum2)) return "a Brakkum2 bank chunk" + bytes + ")";
+  return "a Brakkum2 preset chunk" + bytes + ")";
 }
 
 }  // namespace
@@ -72,33 +71,28 @@ bool ChunkPresets::pluginFromName(const std::string& name, Plugin& plugin) {
 bool ChunkPresets::read(const std::vector<uint8_t>& chunk, const Plugin* expected, std::string& error) {
   programList.clear();
   bank = false;
-  switch (chunk.size()) {
-    case kTrommexBytes:
-      which = Plugin::trommex;
-      programList.push_back({"", floatsAt(chunk.data(), chunk.size() / 4)});
-      break;
-    case kTrommexFixedBytes:
-      which = Plugin::trommexFixed;
-      programList.push_back({"", floatsAt(chunk.data(), chunk.size() / 4)});
-      break;
-    case kBrakkum2PresetBytes:
-      which = Plugin::brakkum2;
-      programList.push_back({"", floatsAt(chunk.data(), brakkum2::kNumParams)});
-      break;
-    case kBrakkum2BankBytes:
-      which = Plugin::brakkum2;
-      bank = true;
-      for (size_t p = 0; p < brakkum2::kNumPrograms; ++p) {
-        const uint8_t* record = chunk.data() + sizeof(ProgramRecord) * p;
-        programList.push_back({nameField(reinterpret_cast<const char*>(record)),
-                               floatsAt(record + offsetof(ProgramRecord, values), brakkum2::kNumParams)});
-      }
-      break;
-    default:
-      error = std::to_string(chunk.size()) +
-              " bytes is no chunk of these plug-ins: Trommex saves 448 bytes (per-note build) or 416 "
-              "(fixed-note build), Brakkum2 a 1440-byte bank or a 336-byte preset";
-      return false;
+  const size_t size = chunk.size();
+  if (size == stateBytes(Plugin::trommex) || size == stateBytes(Plugin::trommexFixed)) {
+    which = size == stateBytes(Plugin::trommex) ? Plugin::trommex : Plugin::trommexFixed;
+    programList.push_back({"", floatsAt(chunk.data(), size / 4)});
+  } else if (size == brakkum2PresetBytes()) {
+    which = Plugin::brakkum2;
+    programList.push_back({"", floatsAt(chunk.data(), brakkum2::kNumParams)});
+  } else if (size == stateBytes(Plugin::brakkum2)) {
+    which = Plugin::brakkum2;
+    bank = true;
+    for (size_t p = 0; p < brakkum2::kNumPrograms; ++p) {
+      const uint8_t* record = chunk.data() + sizeof(ProgramRecord) * p;
+      programList.push_back({programNameText(reinterpret_cast<const char*>(record)),
+                             floatsAt(record + offsetof(ProgramRecord, values), brakkum2::kNumParams)});
+    }
+  } else {
+    error = std::to_string(size) + " bytes is no chunk of these plug-ins: Trommex saves " +
+            std::to_string(stateBytes(Plugin::trommex)) + " bytes (per-note build) or " +
+            std::to_string(stateBytes(Plugin::trommexFixed)) + " (fixed-note build), Brakkum2 a " +
+            std::to_string(stateBytes(Plugin::brakkum2)) + "-byte bank or a " + std::to_string(brakkum2PresetBytes()) +
+            "-byte preset";
+    return false;
   }
   if (expected && *expected != which) {
     error = "this is " + describeSize(chunk.size()) + ", not a chunk of " + pluginName(*expected);
@@ -119,9 +113,7 @@ bool ChunkPresets::read(const std::vector<uint8_t>& chunk, const Plugin* expecte
 }
 
 Lv2PluginData ChunkPresets::pluginData() const {
-  const InstrumentDescription& description = which == Plugin::trommex        ? trommexDescription()
-                                             : which == Plugin::trommexFixed ? trommexFixedDescription()
-                                                                             : brakkum2Description();
+  const InstrumentDescription& description = descriptionOf(which);
   Lv2PluginData data;
   data.uri = description.uri;
   data.name = description.name;

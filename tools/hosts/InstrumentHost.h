@@ -65,6 +65,43 @@ class InstrumentHost {
   virtual bool getState(std::vector<uint8_t>& state, std::string& error) = 0;
   virtual bool setState(const std::vector<uint8_t>& state, std::string& error) = 0;
 
+  // What a format has beyond the common ground; a tool asks before it uses
+  // it. Programs and a chunk (every format but LV2, whose state is its
+  // control values):
+  virtual bool keepsChunks() const { return true; }
+  // Parameters found by name or key as well as by index (not VST 2.4):
+  virtual bool findsParametersByName() const { return true; }
+  // VST 2.4's preset (.fxp) and bank (.fxb) files beside the raw chunk:
+  // loadStateFile takes the file's bytes (keepProgram: a bank's current
+  // program does not replace the one selected), saveStateFile writes the
+  // form `path`'s ending names.
+  virtual bool readsPresetFiles() const { return false; }
+  virtual bool loadStateFile(const std::string& /*path*/, const std::vector<uint8_t>& /*bytes*/, bool /*keepProgram*/,
+                             std::string& error) {
+    error = std::string("a ") + format() + " plug-in reads no preset or bank files";
+    return false;
+  }
+  virtual bool saveStateFile(const std::string& path, std::vector<uint8_t>& /*bytes*/, std::string& error) {
+    error = path + ": a " + format() + " plug-in writes no preset or bank files";
+    return false;
+  }
+  // Presets the format names, by URI or label (LV2):
+  virtual bool hasNamedPresets() const { return false; }
+  virtual bool applyPreset(const std::string& preset, std::string& error) {
+    error = preset + ": a " + std::string(format()) + " plug-in has no named presets";
+    return false;
+  }
+  // The vendor's name ("" where the format gives none) and the identity as
+  // a reader is shown it ("unique ID 0x54524D58"; identity() elsewhere).
+  virtual std::string vendor() const { return {}; }
+  virtual std::string identityText() const { return identity(); }
+  // The name that tells this build from the others (name(); VST 2.4, whose
+  // two Trommex builds share one, the library file's).
+  virtual std::string buildName() const { return name(); }
+  // The name the plug-in gives its current program where the format asks
+  // for it apart from the program list (VST 2.4), else "".
+  virtual std::string currentProgramName() const { return {}; }
+
   // Renders `frames` frames (any count; the host splits past its block
   // length) with `events` at their frames inside the block (sorted).
   virtual void render(const std::vector<MidiMessage>& events, float* left, float* right, int32_t frames) = 0;

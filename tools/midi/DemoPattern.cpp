@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "InstrumentCatalogue.h"
-#include "PluginHost.h"
+#include "InstrumentDescription.h"
 
 namespace {
 
@@ -51,23 +50,9 @@ std::vector<int> voiceNotes(const InstrumentDescription& description, NoteValue 
 
 }  // namespace
 
-std::vector<int> DemoPattern::notesFor(const std::string& lv2Uri, const std::vector<float>& controls) {
-  const InstrumentDescription* description = InstrumentCatalogue::byUri(lv2Uri);
-  if (!description || (description->noteSlot >= 0 && controls.size() != size_t(description->parameterCount())))
-    return kGeneralMidiNotes;
-  return voiceNotes(*description, [&](int voice) {
-    return controls[size_t(voice * description->slotsPerVoice + description->noteSlot)];
-  });
-}
-
-std::vector<int> DemoPattern::notesFor(PluginHost& host) {
-  const AEffect* effect = host.effect();
-  const InstrumentDescription* description =
-      effect ? InstrumentCatalogue::byVst2(effect->uniqueID, effect->numParams) : nullptr;
-  if (!description) return kGeneralMidiNotes;
-  return voiceNotes(*description, [&](int voice) {
-    return host.getParameter(voice * description->slotsPerVoice + description->noteSlot);
-  });
+std::vector<int> DemoPattern::notesFor(const InstrumentDescription* build, const std::vector<float>& values) {
+  if (!build || (build->noteSlot >= 0 && values.size() != size_t(build->parameterCount()))) return kGeneralMidiNotes;
+  return voiceNotes(*build, [&](int voice) { return values[size_t(voice * build->slotsPerVoice + build->noteSlot)]; });
 }
 
 std::vector<ScheduledMidi> DemoPattern::events(double sampleRate) const {

@@ -8,7 +8,7 @@
 
 #include "MidiSchedule.h"
 
-class PluginHost;
+struct InstrumentDescription;
 
 class DemoPattern {
  public:
@@ -19,13 +19,12 @@ class DemoPattern {
   explicit DemoPattern(std::vector<int> laneNotes, double beatsPerMinute = 120.0)
       : notes(std::move(laneNotes)), tempo(beatsPerMinute) {}
 
-  // The notes the loaded plug-in answers, in voice order without repeats:
+  // The notes a loaded plug-in answers, in voice order without repeats,
+  // from its build (InstrumentCatalogue::byIdentity) and its parameter
+  // values (every format's are the VST 2.4 parameters, in the same order):
   // Trommex's Note parameters (per-note build) or its fixed table, Brakkum2's
-  // six notes, General MIDI drum notes for any other plug-in.
-  static std::vector<int> notesFor(PluginHost& host);
-  // The same for an LV2 plug-in, from its URI and its control values (the
-  // LV2 edition's controls are the VST 2.4 parameters, in the same order).
-  static std::vector<int> notesFor(const std::string& lv2Uri, const std::vector<float>& controls);
+  // six notes; General MIDI drum notes for any other plug-in (null).
+  static std::vector<int> notesFor(const InstrumentDescription* build, const std::vector<float>& values);
 
   const std::vector<int>& laneNotes() const { return notes; }
   // Note-ons (channel 10) with their note-offs a sixteenth later.

@@ -33,8 +33,12 @@ class Lv2InstrumentHost : public InstrumentHost {
 
   void render(const std::vector<MidiMessage>& events, float* left, float* right, int32_t frames) override;
 
-  // The lilv host underneath, for what only LV2 has (presets).
-  Lv2Instrument& lv2Instrument() { return instrument; }
+  // No chunk and no programs; presets by URI or label.
+  bool keepsChunks() const override { return false; }
+  bool hasNamedPresets() const override { return true; }
+  bool applyPreset(const std::string& preset, std::string& error) override {
+    return instrument.applyPreset(preset, error);
+  }
 
  private:
   bool inRange(int32_t index) const { return index >= 0 && index < parameterCount(); }

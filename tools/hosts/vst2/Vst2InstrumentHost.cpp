@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "PluginStateFile.h"
+
 Vst2InstrumentHost::~Vst2InstrumentHost() {
   if (!host.isOpen()) return;
   host.mainsChanged(false);
@@ -154,4 +156,25 @@ void Vst2InstrumentHost::render(const std::vector<MidiMessage>& events, float* l
     if (!pieceEvents.empty()) host.sendMidi(pieceEvents);
     host.renderStereo(left + offset, right + offset, piece);
   }
+}
+
+bool Vst2InstrumentHost::loadStateFile(const std::string& path, const std::vector<uint8_t>& bytes, bool keepProgram,
+                                       std::string& error) {
+  return PluginStateFile(path, source).load(host, bytes, keepProgram, error);
+}
+
+bool Vst2InstrumentHost::saveStateFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+  return PluginStateFile(path, source).save(host, PluginStateFile::formFor(path), bytes, error);
+}
+
+std::string Vst2InstrumentHost::vendor() const {
+  return host.isOpen() ? host.vendorString() : std::string();
+}
+
+std::string Vst2InstrumentHost::buildName() const {
+  return std::filesystem::path(source).stem().string();
+}
+
+std::string Vst2InstrumentHost::currentProgramName() const {
+  return host.isOpen() ? host.programName() : std::string();
 }

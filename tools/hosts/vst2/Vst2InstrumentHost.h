@@ -42,8 +42,20 @@ class Vst2InstrumentHost : public InstrumentHost {
 
   void render(const std::vector<MidiMessage>& events, float* left, float* right, int32_t frames) override;
 
-  // The harness underneath, for what only VST 2.4 has (vendor, program
-  // names, preset and bank files).
+  // Parameters by index only; .fxp and .fxb files (PluginStateFile).
+  bool findsParametersByName() const override { return false; }
+  bool readsPresetFiles() const override { return true; }
+  bool loadStateFile(const std::string& path, const std::vector<uint8_t>& bytes, bool keepProgram,
+                     std::string& error) override;
+  bool saveStateFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) override;
+  std::string vendor() const override;
+  std::string identityText() const override { return "unique ID " + identity(); }
+  // The library file's name without its ending.
+  std::string buildName() const override;
+  // effGetProgramName.
+  std::string currentProgramName() const override;
+
+  // The harness underneath, for what only vstinfo shows of VST 2.4.
   PluginHost& pluginHost() { return host; }
 
  private:
