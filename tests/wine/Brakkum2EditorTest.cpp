@@ -12,25 +12,18 @@
 #include <thread>
 #include <vector>
 
+#include "../x11/Brakkum2EditorChecks.h"
 #include "../x11/EditorCases.h"
 #include "EditorSession.h"
 
 namespace {
 
-// Layout and case tables shared with the X11 editor tests.
-using editor_cases::knobX;
-using editor_cases::knobY;
-using editor_cases::switchX;
+// Layout, case tables and checks shared with the X11 editor tests.
+using namespace editor_cases;
 
 constexpr const char* kDll = "Brakkum2.dll";
-constexpr int kWidth = 329;
-constexpr int kHeight = 594;
-constexpr int kKnob = 24;
-constexpr int kFrames = 64;
-constexpr int kSwitchWidth = 25;
-constexpr int kSwitchHeight = 17;
-constexpr int kSwitchY = 319;
-constexpr int kFilterRow = 7;
+constexpr int kWidth = kBrakkum2Width;
+constexpr int kHeight = kBrakkum2Height;
 
 // A bitmap resource of the library as the editor draws it: loaded with
 // LoadBitmapA and read back as 32-bit pixels, top row first.
@@ -88,49 +81,28 @@ class Brakkum2EditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(session.ready());
-    ASSERT_TRUE(mask.loaded() && background.loaded() && switchFrames.loaded() && strip.loaded());
+    ASSERT_TRUE(pictures.loaded());
   }
 
   float parameter(int index) { return session.plugin().getParameter(index); }
   void hostSets(int index, float value) { session.plugin().setParameter(index, value); }
   std::vector<HostRequest> takeAutomations() { return session.takeAutomations(); }
 
-  // Pixels of the knob at (x, y) that differ from what it must show: inside
-  // the mask's disc the strip's frame, outside it the background (or, when
-  // given, the colour the window showed there before).
-  int knobMismatches(const WindowPixels& shown, int x, int y, int frame, const COLORREF* around = nullptr) const {
-    int wrong = 0;
-    for (int dy = 0; dy < kKnob; ++dy)
-      for (int dx = 0; dx < kKnob; ++dx) {
-        const COLORREF outside = around ? *around : background.at(x + dx, y + dy);
-        const COLORREF expected = isBlack(mask.at(dx, dy)) ? strip.at(dx, frame * kKnob + dy) : outside;
-        wrong += shown.at(x + dx, y + dy) != expected;
-      }
-    return wrong;
+  int knobMismatches(const WindowPixels& shown, int x, int y, int frame) const {
+    return pictures.knobMismatches(shown, x, y, frame);
   }
-  // Pixels of the knob's disc that differ from one colour.
-  int discPixelsNot(const WindowPixels& shown, int x, int y, COLORREF colour) const {
-    int wrong = 0;
-    for (int dy = 0; dy < kKnob; ++dy)
-      for (int dx = 0; dx < kKnob; ++dx)
-        if (isBlack(mask.at(dx, dy))) wrong += shown.at(x + dx, y + dy) != colour;
-    return wrong;
-  }
-  // Pixels of the switch in column that differ from frame 0 (lit) or 1.
   int switchMismatches(const WindowPixels& shown, int column, int frame) const {
-    int wrong = 0;
-    for (int dy = 0; dy < kSwitchHeight; ++dy)
-      for (int dx = 0; dx < kSwitchWidth; ++dx)
-        wrong += shown.at(switchX(column) + dx, kSwitchY + dy) != switchFrames.at(dx, frame * kSwitchHeight + dy);
-    return wrong;
+    return pictures.switchMismatches(shown, column, frame);
   }
-  int frameOf(float value) const { return editor_cases::frameOf(value); }
+  // Host changes are drawn at once.
+  static void settle() {}
 
   EditorSession session{kDll};
   ResourceBitmap mask{session.module(), 101};
   ResourceBitmap background{session.module(), 102};
   ResourceBitmap switchFrames{session.module(), 103};
   ResourceBitmap strip{session.module(), 104};
+  const Brakkum2Pictures<ResourceBitmap, COLORREF> pictures{mask, background, switchFrames, strip};
 };
 
 TEST_F(Brakkum2EditorTest, TheLibraryCarriesItsFourBitmapsInTheirFormats) {
@@ -215,10 +187,10 @@ TEST_F(Brakkum2EditorTest, TheBackgroundFillsTheWindowAndEveryControlSitsOnIt) {
   };
   for (int column = 0; column < 6; ++column) {
     cover(switchX(column), kSwitchY, kSwitchWidth, kSwitchHeight);
-    const int index = column * 14 + kFilterRow;
+    const int index = column * 14 + kSwitchRow;
     EXPECT_EQ(switchMismatches(shown, column, parameter(index) > 0.5f ? 1 : 0), 0) << index;
     for (int row = 0; row < 14; ++row) {
-      if (row == kFilterRow) continue;
+      if (row == kSwitchRow) continue;
       cover(knobX(column), knobY(row), kKnob, kKnob);
       EXPECT_EQ(knobMismatches(shown, knobX(column), knobY(row), frameOf(parameter(column * 14 + row))), 0)
           << column * 14 + row;
@@ -246,76 +218,29 @@ TEST_F(Brakkum2EditorTest, AKnobShowsTheFrameItsValueSelects) {
 }
 
 TEST_F(Brakkum2EditorTest, AKnobIsDrawnAgainOnlyWhenItsFrameChanges) {
-  const int x = knobX(0), y = knobY(0);
-  const COLORREF paint = RGB(255, 0, 255);
-  hostSets(0, 0.5f);
-  ASSERT_EQ(knobMismatches(session.pixels(), x, y, 31), 0);
-  // Paint over the knob: whatever draws it again shows up.
-  HDC dc = ::GetDC(session.window());
-  HBRUSH brush = ::CreateSolidBrush(paint);
-  const RECT area = {x, y, x + kKnob, y + kKnob};
-  ::FillRect(dc, &area, brush);
-  ::DeleteObject(brush);
-  ::ReleaseDC(session.window(), dc);
-
-  hostSets(0, 0.505f);  // frame 31 still: not drawn
-  EXPECT_EQ(parameter(0), 0.505f);
-  EXPECT_EQ(discPixelsNot(session.pixels(), x, y, paint), 0);
-
-  hostSets(0, 0.52f);  // frame 32: drawn through the mask, the corners kept
-  EXPECT_EQ(knobMismatches(session.pixels(), x, y, 32, &paint), 0);
-}
-
-// Drags one pixel per move message and checks the parameter after each.
-void expectDrag(EditorSession& session, int index, int x, int y, const std::vector<editor_cases::SnapStep>& steps) {
-  session.press(x, y);
-  int at = 0;
-  for (const editor_cases::SnapStep& step : steps) {
-    // Walk one pixel at a time to the step's position.
-    while (at != step.pixelsDown) {
-      at += step.pixelsDown > at ? 1 : -1;
-      session.move(x, y + at);
-    }
-    SCOPED_TRACE(step.pixelsDown);
-    const float value = session.plugin().getParameter(index);
-    if (step.exact)
-      EXPECT_EQ(value, step.value);
-    else
-      EXPECT_NEAR(value, step.value, 1e-6f);
-  }
-  session.release(x, y + at);
+  // Paints over the knob: whatever draws it again shows up.
+  const auto paintOver = [this](int x, int y, int width, int height, COLORREF colour) {
+    HDC dc = ::GetDC(session.window());
+    HBRUSH brush = ::CreateSolidBrush(colour);
+    const RECT area = {x, y, x + width, y + height};
+    ::FillRect(dc, &area, brush);
+    ::DeleteObject(brush);
+    ::ReleaseDC(session.window(), dc);
+  };
+  checkKnobDrawnOnlyOnANewFrame(session, pictures, RGB(255, 0, 255), paintOver, settle);
 }
 
 TEST_F(Brakkum2EditorTest, DraggingDownHoldsAKnobAtZeroUntilThePointerComesBackSevenPixels) {
-  const int x = knobX(0) + 12, y = knobY(0) + 12;  // voice 1 pitch: parameter 0
-  hostSets(0, 0.1f);
-  session.plugin().clearRequests();
-  expectDrag(session, 0, x, y, editor_cases::kZeroSnapFromOneTenth);
-  // Every change reached the host as automation of parameter 0; the held
-  // pixels sent nothing.
-  const std::vector<HostRequest> automations = takeAutomations();
-  ASSERT_EQ(automations.size(), editor_cases::kZeroSnapAutomations);
-  for (const HostRequest& request : automations) EXPECT_EQ(request.index, 0);
-  EXPECT_EQ(automations[13].opt, 0.0f);
+  checkZeroSnap(session);
 }
 
 TEST_F(Brakkum2EditorTest, DraggingAPanKnobThroughTheMiddleHoldsItAtOneHalf) {
-  const int x = knobX(5) + 12, y = knobY(12) + 12;  // voice 6 pan: parameter 82
-  hostSets(82, 0.6f);
-  expectDrag(session, 82, x, y, editor_cases::kPanSnapFromSixTenths);
+  checkPanSnap(session, pictures);
 }
 
 TEST_F(Brakkum2EditorTest, DraggingUpStopsAtOneAndTheWheelChangesNothing) {
+  checkDragUpStopsAtOne(session);
   const int x = knobX(1) + 12, y = knobY(1) + 12;  // parameter 15
-  hostSets(15, 0.9f);
-  session.plugin().clearRequests();
-  session.press(x, y);
-  session.move(x, y - 40);
-  session.move(x, y - 60);
-  session.move(x, y - 80);
-  session.release(x, y - 80);
-  EXPECT_EQ(parameter(15), 1.0f);
-  EXPECT_EQ(takeAutomations().size(), 1u);
 
   const float switchBefore = parameter(21);
   EXPECT_EQ(session.wheel(x, y, -120), 0);
@@ -326,57 +251,11 @@ TEST_F(Brakkum2EditorTest, DraggingUpStopsAtOneAndTheWheelChangesNothing) {
 }
 
 TEST_F(Brakkum2EditorTest, TheKnobsTopLeftPixelIsOutsideItAndTheNextOneInside) {
-  hostSets(0, 0.5f);
-  session.plugin().clearRequests();
-  session.press(91, 29);
-  EXPECT_EQ(::GetCapture(), nullptr);
-  session.move(91, 9);
-  session.release(91, 9);
-  EXPECT_EQ(parameter(0), 0.5f);
-  EXPECT_TRUE(takeAutomations().empty());
-
-  session.press(92, 30);
-  EXPECT_EQ(::GetCapture(), session.window());
-  session.move(92, 20);
-  session.release(92, 20);
-  const std::vector<HostRequest> automations = takeAutomations();
-  ASSERT_EQ(automations.size(), 1u);
-  EXPECT_EQ(automations[0].index, 0);
-  EXPECT_NEAR(automations[0].opt, 0.55f, 1e-6f);
-  EXPECT_EQ(parameter(0), automations[0].opt);
+  checkKnobEdge(session, [this](bool inside) { EXPECT_EQ(::GetCapture(), inside ? session.window() : nullptr); });
 }
 
 TEST_F(Brakkum2EditorTest, TheColumnTwoSwitchTogglesParameter35WithoutAutomation) {
-  const int x = 180, y = 327;
-  hostSets(35, 0.0f);
-  EXPECT_EQ(switchMismatches(session.pixels(), 2, 0), 0);  // lit: low pass
-  session.plugin().clearRequests();
-
-  session.press(x, y);
-  session.release(x, y);
-  EXPECT_EQ(parameter(35), 1.0f);
-  EXPECT_EQ(switchMismatches(session.pixels(), 2, 1), 0);  // unlit: high pass
-  session.press(x, y);
-  session.release(x, y);
-  EXPECT_EQ(parameter(35), 0.0f);
-  EXPECT_EQ(switchMismatches(session.pixels(), 2, 0), 0);
-  EXPECT_TRUE(takeAutomations().empty());
-
-  // Released outside the switch: no toggle.
-  session.press(x, y);
-  session.move(x, y + 18);  // between the switch and the knob below it
-  session.release(x, y + 18);
-  EXPECT_EQ(parameter(35), 0.0f);
-  EXPECT_EQ(switchMismatches(session.pixels(), 2, 0), 0);
-
-  // Exactly one half: shown lit, and a click leaves it.
-  hostSets(35, 0.5f);
-  session.press(x, y);
-  session.release(x, y);
-  EXPECT_EQ(parameter(35), 0.5f);
-  EXPECT_EQ(switchMismatches(session.pixels(), 2, 0), 0);
-  hostSets(35, 0.75f);
-  EXPECT_EQ(switchMismatches(session.pixels(), 2, 1), 0);
+  checkSwitchToggle(session, pictures, settle);
 }
 
 TEST_F(Brakkum2EditorTest, ChangesFromAnotherThreadAreDrawnByTheWindowsThread) {
@@ -412,36 +291,14 @@ TEST_F(Brakkum2EditorTest, ChangesFromAnotherThreadAreDrawnByTheWindowsThread) {
 }
 
 TEST_F(Brakkum2EditorTest, ALoadedChunkAndAProgramChangeShowAtOnce) {
-  const int x = knobX(4), y = knobY(13);  // parameter 69
-  std::vector<uint8_t> bank = session.plugin().getChunk(false);
-  ASSERT_EQ(bank.size(), 1440u);
-  const int program = static_cast<int>(session.plugin().program());
-  const float full = 1.0f;
-  std::memcpy(bank.data() + program * 360 + 24 + 4 * 69, &full, sizeof(full));
-  hostSets(69, 0.0f);
-  ASSERT_EQ(knobMismatches(session.pixels(), x, y, 0), 0);
-  ASSERT_EQ(session.plugin().setChunk(bank, false), 1440);
-  EXPECT_EQ(knobMismatches(session.pixels(), x, y, 63), 0);
-
-  session.plugin().setProgram(program == 3 ? 0 : 3);
-  EXPECT_EQ(knobMismatches(session.pixels(), x, y, frameOf(parameter(69))), 0);
+  checkLoadedChunkShows(session, pictures, settle);
 }
 
 TEST_F(Brakkum2EditorTest, CloseAndReopenShowTheSameEditor) {
-  hostSets(40, 0.3f);  // changed while open
-  const WindowPixels before = session.pixels();
-  session.closeEditor();
-  hostSets(41, 0.8f);  // changed while closed
-  session.openEditor();
-  ASSERT_NE(session.window(), nullptr);
-  const WindowPixels after = session.pixels();
-  EXPECT_EQ(knobMismatches(after, knobX(2), knobY(13), frameOf(0.8f)), 0);
-  int differing = 0;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x)
-      if (x < knobX(2) || x >= knobX(2) + kKnob || y < knobY(13) || y >= knobY(13) + kKnob)
-        differing += after.at(x, y) != before.at(x, y);
-  EXPECT_EQ(differing, 0);
+  checkCloseAndReopen(session, pictures, settle, [this] {
+    session.openEditor();
+    return session.window() != nullptr;
+  });
 }
 
 TEST(Brakkum2TwoInstancesTest, TheClassIsReleasedWithTheSecondEditor) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../x11/FakePlugin.h"
+#include "../x11/GuiToolkitChecks.h"
 #include "AudioEffect.h"
 #include "GuiEditor.h"
 #include "HostWindow.h"
@@ -66,10 +67,10 @@ class RecordingControl : public GuiControl {
   std::vector<std::string>& log;
 };
 
-using Log = std::vector<std::string>;
+using toolkit_test::Log;
 
 class GuiToolkitTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     automations.clear();
     plugin = std::make_unique<FakePlugin>();
@@ -112,6 +113,11 @@ class GuiToolkitTest : public ::testing::Test {
     log.clear();
     return taken;
   }
+  void pointerMove(int x, int y) { move(x, y); }
+  void pointerPress(int x, int y) { down(x, y); }
+  void pointerRelease(int x, int y) { up(x, y); }
+  // Whether the editor's window holds the pointer (the capture).
+  void expectHeld(bool held) { EXPECT_EQ(::GetCapture(), held ? window : nullptr); }
 
   std::unique_ptr<FakePlugin> plugin;
   GuiEditor* editor = nullptr;
@@ -123,59 +129,15 @@ class GuiToolkitTest : public ::testing::Test {
 };
 
 TEST_F(GuiToolkitTest, HitTestLeavesTheLeftColumnAndTopRowOutside) {
-  // A covers x 10..29 and y 10..29; the strict test leaves x 10 and y 10 out.
-  struct Case {
-    int x, y;
-    bool hit;
-  };
-  const Case cases[] = {{10, 20, false}, {11, 20, true}, {20, 10, false}, {20, 11, true}, {29, 20, true},
-                        {30, 20, false}, {20, 29, true}, {20, 30, false}, {11, 11, true}, {10, 10, false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
-    down(c.x, c.y);
-    EXPECT_EQ(::GetCapture(), c.hit ? window : nullptr);
-    up(c.x, c.y);
-    const std::string at = std::to_string(c.x) + "," + std::to_string(c.y);
-    // Pressed and released in place: down, up, then the end of the drag.
-    const Log expected = c.hit ? Log{"A:down 0 " + at, "A:up 0 " + at, "A:dragEnd"} : Log{};
-    EXPECT_EQ(takeLog(), expected);
-    EXPECT_EQ(::GetCapture(), nullptr);
-  }
+  toolkit_test::checkHitTest(*this, [this](bool held) { expectHeld(held); });
 }
 
 TEST_F(GuiToolkitTest, MovingFromOneControlToAnotherLeavesBeforeEntering) {
-  move(20, 20);
-  EXPECT_EQ(takeLog(), Log{"A:enter"});
-  move(21, 20);
-  EXPECT_EQ(takeLog(), Log{});
-  move(50, 20);  // straight onto B: only the leave
-  EXPECT_EQ(takeLog(), Log{"A:leave"});
-  move(51, 20);
-  EXPECT_EQ(takeLog(), Log{"B:enter"});
-  move(100, 100);
-  EXPECT_EQ(takeLog(), Log{"B:leave"});
-  move(101, 100);
-  EXPECT_EQ(takeLog(), Log{});
+  toolkit_test::checkLeaveBeforeEnter(*this);
 }
 
 TEST_F(GuiToolkitTest, TheCapturedControlGetsEveryDragAndNoOtherControlIsEntered) {
-  move(20, 20);
-  down(20, 20);
-  EXPECT_EQ(::GetCapture(), window);
-  takeLog();
-  move(50, 20);
-  EXPECT_EQ(takeLog(), (Log{"A:drag 50,20", "A:leave"}));
-  move(51, 20);
-  EXPECT_EQ(takeLog(), Log{"A:drag 51,20"});
-  move(-5, -3);  // beyond the window's top-left corner
-  EXPECT_EQ(takeLog(), Log{"A:drag -5,-3"});
-  move(51, 20);
-  takeLog();
-  up(51, 20);  // released over B: only A hears of it
-  EXPECT_EQ(takeLog(), Log{"A:dragEnd"});
-  EXPECT_EQ(::GetCapture(), nullptr);
-  move(52, 20);
-  EXPECT_EQ(takeLog(), Log{"B:enter"});
+  toolkit_test::checkCapturedDrag(*this, [this](bool held) { expectHeld(held); });
 }
 
 TEST_F(GuiToolkitTest, EachWheelMessageIsOneStepAtItsScreenPosition) {
@@ -216,43 +178,15 @@ TEST_F(GuiToolkitTest, AWheelOverEmptySpaceIsSwallowed) {
 }
 
 TEST_F(GuiToolkitTest, HostChangesWithinTheToleranceLeaveTheControlAlone) {
-  RecordingControl* unbound = add("U", 100, 60, 20, 20, -1, true);
-  plugin->setParameter(0, 0.5f);
-  EXPECT_EQ(takeLog(), Log{"A:set " + std::to_string(0.5f)});
-  plugin->setParameter(0, 0.50009f);
-  plugin->setParameter(0, 0.49991f);
-  EXPECT_EQ(takeLog(), Log{});
-  plugin->setParameter(0, 0.5002f);
-  EXPECT_EQ(takeLog(), Log{"A:set " + std::to_string(0.5002f)});
-  plugin->setParameter(-1, 0.7f);  // nothing is bound to "no parameter"
-  EXPECT_EQ(takeLog(), Log{});
-  EXPECT_EQ(unbound->getValue(), 0.0f);
+  toolkit_test::checkHostChangeTolerance(*this);
 }
 
 TEST_F(GuiToolkitTest, AUserChangeIsReportedOnceAndShownByTheOtherControlOfItsParameter) {
-  RecordingControl* twin = add("T", 100, 60, 20, 20, 0, false);
-  a->userChange(0.25f);
-  EXPECT_EQ(plugin->setCalls, (std::vector<std::pair<int, float>>{{0, 0.25f}}));
-  EXPECT_EQ(automations, (std::vector<std::pair<int, float>>{{0, 0.25f}}));
-  // A already holds the value; only the twin is set.
-  EXPECT_EQ(takeLog(), (Log{"A:set " + std::to_string(0.25f), "T:set " + std::to_string(0.25f)}));
-  EXPECT_TRUE(twin->isDirty());
-
-  // Not automating: setParameter only, the host records no automation.
-  twin->userChange(0.75f);
-  EXPECT_EQ(plugin->setCalls.back(), (std::pair<int, float>{0, 0.75f}));
-  EXPECT_EQ(automations.size(), 1u);
-  EXPECT_EQ(a->getValue(), 0.75f);
+  toolkit_test::checkUserChange(*this, [](RecordingControl&) {});
 }
 
 TEST_F(GuiToolkitTest, RefreshControlsLoadsEveryControlFromThePlugin) {
-  add("U", 100, 60, 20, 20, -1, true);
-  plugin->stored[0] = 0.125f;
-  plugin->stored[1] = 0.875f;
-  editor->refreshControls();
-  EXPECT_EQ(takeLog(), (Log{"A:set " + std::to_string(0.125f), "B:set " + std::to_string(0.875f),
-                            "U:set " + std::to_string(0.0f)}));
-  EXPECT_TRUE(plugin->setCalls.empty());
+  toolkit_test::checkRefreshControls(*this);
 }
 
 TEST_F(GuiToolkitTest, PaintFillsTheWindowAndErasesUnderEachControl) {

@@ -21,6 +21,7 @@
 #include "GuiCanvas.h"
 #include "GuiEditor.h"
 #include "GuiFont.h"
+#include "GuiToolkitChecks.h"
 #include "X11EditorHost.h"
 
 namespace {
@@ -84,10 +85,10 @@ class RecordingControl : public GuiControl {
   std::vector<std::string>& log;
 };
 
-using Log = std::vector<std::string>;
+using toolkit_test::Log;
 
 class GuiToolkitX11Test : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     automations.clear();
     plugin = std::make_unique<FakePlugin>();
@@ -117,6 +118,9 @@ class GuiToolkitX11Test : public ::testing::Test {
     log.clear();
     return taken;
   }
+  void pointerMove(int x, int y) { host->move(x, y); }
+  void pointerPress(int x, int y) { host->press(x, y); }
+  void pointerRelease(int x, int y) { host->release(x, y); }
   // Exposes the whole editor window, as the X server does when it was
   // covered: the next idle repaints it.
   void expose() {
@@ -150,24 +154,7 @@ TEST_F(GuiToolkitX11Test, TheWindowIsAChildOfTheParentInTheEditorsSizeAtItsOrigi
 }
 
 TEST_F(GuiToolkitX11Test, HitTestLeavesTheLeftColumnAndTopRowOutside) {
-  // A covers x 10..29 and y 10..29; the strict test leaves x 10 and y 10 out.
-  struct Case {
-    int x, y;
-    bool hit;
-  };
-  const Case cases[] = {{10, 20, false}, {11, 20, true}, {20, 10, false}, {20, 11, true}, {29, 20, true},
-                        {30, 20, false}, {20, 29, true}, {20, 30, false}, {11, 11, true}, {10, 10, false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
-    host->move(c.x, c.y);
-    takeLog();
-    host->press(c.x, c.y);
-    host->release(c.x, c.y);
-    const std::string at = std::to_string(c.x) + "," + std::to_string(c.y);
-    // Pressed and released in place: down, up, then the end of the drag.
-    const Log expected = c.hit ? Log{"A:down 0 " + at, "A:up 0 " + at, "A:dragEnd"} : Log{};
-    EXPECT_EQ(takeLog(), expected);
-  }
+  toolkit_test::checkHitTest(*this, [](bool) {});
 }
 
 TEST_F(GuiToolkitX11Test, OnlyAPressOnAControlFollowsThePointerOutsideTheWindow) {
@@ -187,36 +174,11 @@ TEST_F(GuiToolkitX11Test, OnlyAPressOnAControlFollowsThePointerOutsideTheWindow)
 }
 
 TEST_F(GuiToolkitX11Test, MovingFromOneControlToAnotherLeavesBeforeEntering) {
-  host->move(20, 20);
-  EXPECT_EQ(takeLog(), Log{"A:enter"});
-  host->move(21, 20);
-  EXPECT_EQ(takeLog(), Log{});
-  host->move(50, 20);  // straight onto B: only the leave
-  EXPECT_EQ(takeLog(), Log{"A:leave"});
-  host->move(51, 20);
-  EXPECT_EQ(takeLog(), Log{"B:enter"});
-  host->move(100, 100);
-  EXPECT_EQ(takeLog(), Log{"B:leave"});
-  host->move(101, 100);
-  EXPECT_EQ(takeLog(), Log{});
+  toolkit_test::checkLeaveBeforeEnter(*this);
 }
 
 TEST_F(GuiToolkitX11Test, TheCapturedControlGetsEveryDragAndNoOtherControlIsEntered) {
-  host->move(20, 20);
-  host->press(20, 20);
-  takeLog();
-  host->move(50, 20);
-  EXPECT_EQ(takeLog(), (Log{"A:drag 50,20", "A:leave"}));
-  host->move(51, 20);
-  EXPECT_EQ(takeLog(), Log{"A:drag 51,20"});
-  host->move(-5, -3);  // beyond the window's top-left corner
-  EXPECT_EQ(takeLog(), Log{"A:drag -5,-3"});
-  host->move(51, 20);
-  takeLog();
-  host->release(51, 20);  // released over B: only A hears of it
-  EXPECT_EQ(takeLog(), Log{"A:dragEnd"});
-  host->move(52, 20);
-  EXPECT_EQ(takeLog(), Log{"B:enter"});
+  toolkit_test::checkCapturedDrag(*this, [](bool) {});
 }
 
 TEST_F(GuiToolkitX11Test, EachWheelNotchIsOneStepAtThePointer) {
@@ -248,47 +210,21 @@ TEST_F(GuiToolkitX11Test, AWheelOverEmptySpaceIsSwallowed) {
 }
 
 TEST_F(GuiToolkitX11Test, HostChangesWithinTheToleranceLeaveTheControlAlone) {
-  RecordingControl* unbound = add("U", 100, 60, 20, 20, -1, true);
-  plugin->setParameter(0, 0.5f);
-  EXPECT_EQ(takeLog(), Log{"A:set " + std::to_string(0.5f)});
-  plugin->setParameter(0, 0.50009f);
-  plugin->setParameter(0, 0.49991f);
-  EXPECT_EQ(takeLog(), Log{});
-  plugin->setParameter(0, 0.5002f);
-  EXPECT_EQ(takeLog(), Log{"A:set " + std::to_string(0.5002f)});
-  plugin->setParameter(-1, 0.7f);  // nothing is bound to "no parameter"
-  EXPECT_EQ(takeLog(), Log{});
-  EXPECT_EQ(unbound->getValue(), 0.0f);
+  toolkit_test::checkHostChangeTolerance(*this);
 }
 
 TEST_F(GuiToolkitX11Test, AUserChangeIsReportedOnceAndShownByTheOtherControlOfItsParameter) {
-  RecordingControl* twin = add("T", 100, 60, 20, 20, 0, false);
-  a->userChange(0.25f);
-  EXPECT_EQ(plugin->setCalls, (std::vector<std::pair<int, float>>{{0, 0.25f}}));
-  EXPECT_EQ(automations, (std::vector<std::pair<int, float>>{{0, 0.25f}}));
-  EXPECT_EQ(takeLog(), (Log{"A:set " + std::to_string(0.25f), "T:set " + std::to_string(0.25f)}));
-  EXPECT_TRUE(twin->isDirty());
   // Drawn at the next idle.
-  const int twinDraws = twin->draws;
-  host->idle();
-  EXPECT_EQ(twin->draws, twinDraws + 1);
-  EXPECT_FALSE(twin->isDirty());
-
-  // Not automating: setParameter only, the host records no automation.
-  twin->userChange(0.75f);
-  EXPECT_EQ(plugin->setCalls.back(), (std::pair<int, float>{0, 0.75f}));
-  EXPECT_EQ(automations.size(), 1u);
-  EXPECT_EQ(a->getValue(), 0.75f);
+  toolkit_test::checkUserChange(*this, [this](RecordingControl& twin) {
+    const int twinDraws = twin.draws;
+    host->idle();
+    EXPECT_EQ(twin.draws, twinDraws + 1);
+    EXPECT_FALSE(twin.isDirty());
+  });
 }
 
 TEST_F(GuiToolkitX11Test, RefreshControlsLoadsEveryControlFromThePlugin) {
-  add("U", 100, 60, 20, 20, -1, true);
-  plugin->stored[0] = 0.125f;
-  plugin->stored[1] = 0.875f;
-  editor->refreshControls();
-  EXPECT_EQ(takeLog(), (Log{"A:set " + std::to_string(0.125f), "B:set " + std::to_string(0.875f),
-                            "U:set " + std::to_string(0.0f)}));
-  EXPECT_TRUE(plugin->setCalls.empty());
+  toolkit_test::checkRefreshControls(*this);
 }
 
 TEST_F(GuiToolkitX11Test, PaintFillsTheWindowAndErasesUnderEachControl) {
