@@ -49,11 +49,14 @@ tests_on = $(filter ON on On 1 TRUE true True YES yes Yes Y y,$(TESTS))
 # Checking builds of the native target, each in its own folder: every native
 # test again under AddressSanitizer and UndefinedBehaviorSanitizer, the
 # threaded robustness test under ThreadSanitizer, and the fuzzers (clang).
+# The checking builds at -O1 with line tables only (-g1): what the sanitizers
+# need for their reports, at about half the compile time of -O2 -g.
+CHECKING_LEVEL = -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 ASAN_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 TSAN_FLAGS = -fsanitize=thread
 FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g
 CMAKE_CHECKING = -DCMAKE_BUILD_TYPE=RelWithDebInfo -Wno-dev -DDRUMS_DIST_ROOT=$(abspath $(DIST)) \
-  -DDRUMS_I686_DIST=$(abspath $(DIST))/linux-x86
+  -DDRUMS_I686_DIST=$(abspath $(DIST))/linux-x86 $(CHECKING_LEVEL)
 # Left out of the AddressSanitizer run: valgrind (a second memory checker in
 # the same process), the DAW and Qtractor's scanner (neither can load sanitized
 # plug-ins: the runtime must come first in the host program) and the

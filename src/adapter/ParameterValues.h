@@ -8,6 +8,8 @@
 
 #include "ParameterSlot.h"
 
+class Instrument;
+
 class ParameterValues {
  public:
   /// The number a value box shows: trunc(value x 100) in float arithmetic,
@@ -28,6 +30,19 @@ class ParameterValues {
   static int choiceOf(const ParameterSlot& slot, float value, int inUse);
   /// The value stored for choice number `choice` (held to the choices).
   static float choiceValue(const ParameterSlot& slot, int choice);
+  /// The choice whose label is `text` exactly; -1 for none.
+  static int choiceNamed(const ParameterSlot& slot, const char* text);
+
+  /// A list of `steps` + 1 entries (choices, programs) stepped by a
+  /// normalized value as VST3 hosts step lists: min(steps, trunc(v x
+  /// (steps + 1))), v held within 0 to 1 (NaN gives 0), and back.
+  static int stepOf(double normalized, int steps);
+  static double stepValue(int step, int steps);
+  /// A program number handed over as a plain value (CLAP): rounded and held
+  /// to the `count` programs; -1 for NaN.
+  static int programOf(double plain, int count);
+  /// The program of `instrument` named `text` exactly; -1 for none.
+  static int programNamed(Instrument& instrument, const char* text);
 
   /// A unit value (0 to 1) from a host: NaN stays NaN (no setting), the
   /// rest held within 0 to 1.

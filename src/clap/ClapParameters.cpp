@@ -79,8 +79,7 @@ bool ClapParameters::fromClap(int32_t index, double value, float& stored) const 
 }
 
 int32_t ClapParameters::programFromClap(double value) const {
-  if (std::isnan(value)) return -1;
-  return static_cast<int32_t>(std::lround(std::fmin(std::fmax(value, 0.0), description.programCount - 1.0)));
+  return ParameterValues::programOf(value, description.programCount);
 }
 
 bool ClapParameters::text(int32_t index, double value, char* buffer, uint32_t capacity) const {
@@ -96,12 +95,10 @@ bool ClapParameters::parse(int32_t index, const char* text, double& value) const
   if (!text || index < 0 || index >= instrumentCount()) return false;
   const ParameterSlot& slot = slotOf(index);
   if (slot.choiceCount > 0) {
-    for (int c = 0; c < slot.choiceCount; ++c)
-      if (std::strcmp(text, slot.choices[c].label) == 0) {
-        value = c;
-        return true;
-      }
-    return false;
+    const int choice = ParameterValues::choiceNamed(slot, text);
+    if (choice < 0) return false;
+    value = choice;
+    return true;
   }
   return ParameterValues::parseShown(text, value);
 }

@@ -344,15 +344,10 @@ bool ClapPlugin::textToValue(clap::Id id, const char* text, double& value) {
   const int32_t index = parameters.indexOf(id);
   if (index != ClapParameters::kProgram) return parameters.parse(index, text, value);
   if (!instrument || !text) return false;
-  for (int32_t p = 0; p < instrument->programCount(); ++p) {
-    char name[25] = {};
-    instrument->programName(p, name);
-    if (std::strcmp(name, text) == 0) {
-      value = p;
-      return true;
-    }
-  }
-  return false;
+  const int program = ParameterValues::programNamed(*instrument, text);
+  if (program < 0) return false;
+  value = program;
+  return true;
 }
 
 // ---------------------------------------------------------------- state

@@ -33,47 +33,50 @@ tresult VST3_API Vst3Factory::getFactoryInfo(PFactoryInfo* info) {
   return kResultOk;
 }
 
-tresult VST3_API Vst3Factory::getClassInfo(int32 index, PClassInfo* info) {
+namespace {
+
+// A record's text in its own width: 8-bit (PClassInfo, PClassInfo2) or
+// UTF-16 (PClassInfoW).
+void copyInfoText(char* to, const char* text, int capacity) {
+  copyText8(to, text, capacity);
+}
+void copyInfoText(char16* to, const char* text, int capacity) {
+  copyText16(to, text, capacity);
+}
+
+// What a class info record says of our one class: the second and the wide
+// records (those with sub-categories) add vendor, version and SDK.
+template <class Info>
+tresult describeClass(int32 index, Info* info, const Uid& id) {
   const InstrumentDescription& data = instrumentBuild().description;
   if (index != 0 || !info) return kInvalidArgument;
   std::memset(info, 0, sizeof(*info));
-  classId().copyTo(info->cid);
+  id.copyTo(info->cid);
   info->cardinality = kManyInstances;
   copyText8(info->category, kAudioModuleClass, 32);
-  copyText8(info->name, data.name, 64);
+  copyInfoText(info->name, data.name, 64);
+  if constexpr (requires { info->subCategories; }) {
+    info->classFlags = 0;
+    copyText8(info->subCategories, Vst3Factory::kSubCategories, 128);
+    copyInfoText(info->vendor, data.vendor, 64);
+    copyInfoText(info->version, data.version, 64);
+    copyInfoText(info->sdkVersion, Vst3Factory::kSdkVersion, 64);
+  }
   return kResultOk;
+}
+
+}  // namespace
+
+tresult VST3_API Vst3Factory::getClassInfo(int32 index, PClassInfo* info) {
+  return describeClass(index, info, classId());
 }
 
 tresult VST3_API Vst3Factory::getClassInfo2(int32 index, PClassInfo2* info) {
-  const InstrumentDescription& data = instrumentBuild().description;
-  if (index != 0 || !info) return kInvalidArgument;
-  std::memset(info, 0, sizeof(*info));
-  classId().copyTo(info->cid);
-  info->cardinality = kManyInstances;
-  copyText8(info->category, kAudioModuleClass, 32);
-  copyText8(info->name, data.name, 64);
-  info->classFlags = 0;
-  copyText8(info->subCategories, kSubCategories, 128);
-  copyText8(info->vendor, data.vendor, 64);
-  copyText8(info->version, data.version, 64);
-  copyText8(info->sdkVersion, kSdkVersion, 64);
-  return kResultOk;
+  return describeClass(index, info, classId());
 }
 
 tresult VST3_API Vst3Factory::getClassInfoUnicode(int32 index, PClassInfoW* info) {
-  const InstrumentDescription& data = instrumentBuild().description;
-  if (index != 0 || !info) return kInvalidArgument;
-  std::memset(info, 0, sizeof(*info));
-  classId().copyTo(info->cid);
-  info->cardinality = kManyInstances;
-  copyText8(info->category, kAudioModuleClass, 32);
-  copyText16(info->name, data.name, 64);
-  info->classFlags = 0;
-  copyText8(info->subCategories, kSubCategories, 128);
-  copyText16(info->vendor, data.vendor, 64);
-  copyText16(info->version, data.version, 64);
-  copyText16(info->sdkVersion, kSdkVersion, 64);
-  return kResultOk;
+  return describeClass(index, info, classId());
 }
 
 tresult VST3_API Vst3Factory::createInstance(FIDString cid, FIDString iid, void** obj) {

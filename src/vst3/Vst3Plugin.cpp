@@ -247,29 +247,12 @@ uint32 VST3_API Vst3Plugin::getTailSamples() {
   return 0xFFFFFFFFu;
 }
 
-namespace {
-
-// Step s of a list of `steps` + 1 entries for a normalized value, as VST3
-// hosts step lists: min(steps, trunc(v x (steps + 1))), v held within 0 to 1
-// first (NaN gives step 0: callers refuse it before).
-int32_t stepOf(double normalized, int32_t steps) {
-  if (!(normalized > 0.0)) return 0;
-  if (normalized >= 1.0) return steps;
-  return std::min(steps, static_cast<int32_t>(normalized * (steps + 1)));
-}
-
-double normalizedStep(int32_t step, int32_t steps) {
-  return steps > 0 ? static_cast<double>(step) / steps : 0.0;
-}
-
-}  // namespace
-
 int32_t Vst3Plugin::programFromValue(double value) const {
-  return stepOf(value, programCount() - 1);
+  return ParameterValues::stepOf(value, programCount() - 1);
 }
 
 double Vst3Plugin::programValue(int32_t program) const {
-  return normalizedStep(program, programCount() - 1);
+  return ParameterValues::stepValue(program, programCount() - 1);
 }
 
 void Vst3Plugin::programName(int32_t program, char name[25]) const {
@@ -280,14 +263,15 @@ void Vst3Plugin::programName(int32_t program, char name[25]) const {
 double Vst3Plugin::normalizedOf(int32_t index, float stored) const {
   const int32_t steps = stepsOf(index);
   if (steps == 0) return stored;
-  return normalizedStep(ParameterValues::choiceOf(slotOf(index), stored, instrument->choiceInUse(index)), steps);
+  return ParameterValues::stepValue(ParameterValues::choiceOf(slotOf(index), stored, instrument->choiceInUse(index)),
+                                    steps);
 }
 
 float Vst3Plugin::storedOf(int32_t index, double normalized) const {
   if (std::isnan(normalized)) return static_cast<float>(normalized);
   const int32_t steps = stepsOf(index);
   if (steps == 0) return static_cast<float>(ParameterValues::unit(normalized));
-  return ParameterValues::choiceValue(slotOf(index), stepOf(normalized, steps));
+  return ParameterValues::choiceValue(slotOf(index), ParameterValues::stepOf(normalized, steps));
 }
 
 int32_t Vst3Plugin::gatherChanges(IParameterChanges* list, int32_t frames) {
@@ -493,26 +477,19 @@ tresult VST3_API Vst3Plugin::Controller::getParamStringByValue(ParamID id, Param
 tresult VST3_API Vst3Plugin::Controller::getParamValueByString(ParamID id, TChar* string, ParamValue& value) {
   const std::string text = narrow(string);
   if (id == kProgramParameterId && owner.hasPrograms()) {
-    for (int32_t p = 0; p < owner.programCount(); ++p) {
-      char name[25];
-      owner.programName(p, name);
-      if (text == name) {
-        value = owner.programValue(p);
-        return kResultOk;
-      }
-    }
-    return kResultFalse;
+    const int program = ParameterValues::programNamed(*owner.instrument, text.c_str());
+    if (program < 0) return kResultFalse;
+    value = owner.programValue(program);
+    return kResultOk;
   }
   if (id >= static_cast<ParamID>(owner.parameterCount())) return kInvalidArgument;
   const auto index = static_cast<int32_t>(id);
   const ParameterSlot& slot = owner.slotOf(index);
   if (slot.choiceCount > 0) {
-    for (int c = 0; c < slot.choiceCount; ++c)
-      if (text == slot.choices[c].label) {
-        value = owner.normalizedOf(index, slot.choices[c].value);
-        return kResultOk;
-      }
-    return kResultFalse;
+    const int choice = ParameterValues::choiceNamed(slot, text.c_str());
+    if (choice < 0) return kResultFalse;
+    value = owner.normalizedOf(index, slot.choices[choice].value);
+    return kResultOk;
   }
   double parsed = 0.0;
   if (!ParameterValues::parseShown(text.c_str(), parsed)) return kResultFalse;
@@ -527,7 +504,7 @@ ParamValue VST3_API Vst3Plugin::Controller::normalizedParamToPlain(ParamID id, P
   if (id == kProgramParameterId && owner.hasPrograms()) return owner.programFromValue(value);
   if (id < static_cast<ParamID>(owner.parameterCount())) {
     const int32_t steps = owner.stepsOf(static_cast<int32_t>(id));
-    if (steps > 0) return stepOf(value, steps);
+    if (steps > 0) return ParameterValues::stepOf(value, steps);
   }
   return ParameterValues::unit(value);
 }

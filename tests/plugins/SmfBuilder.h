@@ -164,8 +164,7 @@ class SmfBuilder {
   }
 
   static void append16(std::vector<uint8_t>& out, uint16_t value) {
-    out.push_back(static_cast<uint8_t>(value >> 8));
-    out.push_back(static_cast<uint8_t>(value));
+    out.insert(out.end(), {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)});
   }
 
   static void appendChunk(std::vector<uint8_t>& file, const std::string& name, const std::vector<uint8_t>& data) {
