@@ -73,7 +73,7 @@ LoadStatus PluginLibrary::load(const std::string& path, const char* entryName) {
     return LoadStatus::notLoadable;
   }
   void* library = handle;
-  auto lookup = [this, library](const char* name) {
+  auto lookup = [&](const char* name) {
 #ifdef VSTHOST_PELOADER
     if (emulated) return emulated->entry(name);
 #endif
