@@ -81,7 +81,8 @@ Vst3Plugin::Vst3Plugin(const InstrumentBuild& build)
       instrument(build.make(44100.0)),
       changes(new Change[kMaxChanges]),
       handoff(std::make_unique<LoadHandoff>(description.stateBytes, applyLoad, this)) {
-  if (instrument && instrument->reserveFrames(BlockRoom::kFallbackFrames)) room = BlockRoom::kFallbackFrames;
+  // Room until the host tells its block length (setupProcessing).
+  if (instrument) instrument->reserveFrames(BlockRoom::kFallbackFrames);
 }
 
 Vst3Plugin::~Vst3Plugin() = default;
@@ -234,7 +235,6 @@ tresult VST3_API Vst3Plugin::setupProcessing(ProcessSetup& setup) {
   if (!instrument->setSampleRate(setup.sampleRate)) return kResultFalse;
   const int32_t frames = BlockRoom::framesFor(setup.maxSamplesPerBlock);
   if (!instrument->reserveFrames(frames)) return kOutOfMemory;
-  room = frames;
   return kResultOk;
 }
 

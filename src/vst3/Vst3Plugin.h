@@ -210,7 +210,6 @@ class Vst3Plugin final : public vst3::IComponent, public vst3::IAudioProcessor {
   std::unique_ptr<Change[]> changes;
   std::unique_ptr<LoadHandoff> handoff;
   std::atomic<vst3::IComponentHandler*> handler{nullptr};
-  int32_t room = 0;
   // The views made and not yet released.
   std::vector<Vst3EditorView*> views;
 };
