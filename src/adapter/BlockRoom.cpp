@@ -21,3 +21,13 @@ void BlockRoom::render(Instrument& instrument, float* left, float* right, int32_
     done += piece;
   }
 }
+
+void BlockRoom::render(Instrument& instrument, const OutputPairs& pairs, int32_t frames) {
+  const int32_t whole = instrument.allocationFreeFrames();
+  const int32_t pieceFrames = whole <= 0 ? frames : whole;
+  for (int32_t done = 0; done < frames;) {
+    const int32_t piece = std::min(frames - done, pieceFrames);
+    instrument.renderPairs(pairs.from(done), piece);
+    done += piece;
+  }
+}

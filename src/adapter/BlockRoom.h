@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class Instrument;
+struct OutputPairs;
 
 class BlockRoom {
  public:
@@ -25,4 +26,7 @@ class BlockRoom {
   /// Renders `frames` frames into both outputs: in one piece where the
   /// instrument takes it without allocating, else in pieces that it does.
   static void render(Instrument& instrument, float* left, float* right, int32_t frames);
+  /// The same into the main pair and the pairs offered
+  /// (Instrument::renderPairs).
+  static void render(Instrument& instrument, const OutputPairs& pairs, int32_t frames);
 };

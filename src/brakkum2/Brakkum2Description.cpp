@@ -44,7 +44,8 @@ const InstrumentDescription kBrakkum2 = {
     kVoiceNotes,
     -1,
     // The whole bank.
-    kNumPrograms * static_cast<int32_t>(sizeof(ProgramRecord)),
+    kNumPrograms* static_cast<int32_t>(sizeof(ProgramRecord)),
+    "Reverb",
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "Brakkum2Config.h"
+#include "ChokeFade.h"
 #include "Drum2LaneRenderer.h"
 #include "Drum2Voice.h"
 #include "NoiseGenerator.h"
@@ -36,6 +37,11 @@ class Drum2Engine {
 
   /// Starts the voice that answers the engine note number (MIDI note - 12).
   void noteOn(int note, int32_t delay, float velocity);
+  /// Starts voice `voice` (0 to 5) at frame `delay`; a fade under way ends.
+  void trigger(int voice, int32_t delay, float velocity);
+  /// Fades voice `voice` out from frame `delay` on (ChokeFade), when it
+  /// sounds or is about to.
+  void choke(int voice, int32_t delay);
 
   /// Makes both send buffers hold at least `frames` samples, and makes room
   /// for rendering the voices side by side in blocks that long. Called off
@@ -54,6 +60,11 @@ class Drum2Engine {
   /// The same with the voices one after another (Drum2Voice::render) and
   /// the reverb frame by frame: the plain form renderBlock is held to.
   void renderBlockPlain(float* out0, float* out1, int32_t n);
+  /// renderBlock with the voices that have a pair in `own` (own[voice][0]
+  /// not null) playing dry into it instead of both outputs, and the wet
+  /// signal into `returnPair` when it is not null. Overwrites both outputs
+  /// and `returnPair`, adds into the voices' pairs.
+  void renderRouted(float* out0, float* out1, float* const (*own)[2], float* const returnPair[2], int32_t n);
 
   /// Eight lanes at a time (AVX) where the processor has it, else four
   /// (SSE2); both give the same bits. Tests and benchmarks try both.
@@ -69,9 +80,12 @@ class Drum2Engine {
   int32_t getSendCapacity() const { return sendCapacity; }
 
  private:
-  void render(float* out0, float* out1, int32_t n, bool plain);
+  void render(float* out0, float* out1, float* const (*own)[2], float* const returnPair[2], int32_t n, bool plain);
+  /// The voices fading out, each rendered on its own, faded and added.
+  void renderFading(unsigned fading, float* out0, float* out1, float* const (*own)[2], float* send0, float* send1,
+                    int32_t n);
   /// After a block that came out with NaN or infinity in it.
-  void recoverFromRunaway(float* out0, float* out1, int32_t n);
+  void recoverFromRunaway(float* const* buffers, int count, int32_t n);
 
   float* params;
   NoiseGenerator noise;
@@ -81,4 +95,8 @@ class Drum2Engine {
   int32_t sendCapacity = 0;
   std::unique_ptr<Reverb> reverb;
   std::unique_ptr<Drum2LaneRenderer> lanes;
+  std::array<ChokeFade, brakkum2::kNumVoices> fades;
+  // Four buffers of scratchFrames each (dry and send), for a fading voice.
+  std::unique_ptr<float[]> scratch;
+  int32_t scratchFrames = 0;
 };

@@ -1,5 +1,6 @@
 #include "Drum2Instrument.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -87,14 +88,43 @@ void Drum2Instrument::noteOn(int note, int velocity, int32_t frame) {
   notesStarted = true;
 }
 
-void Drum2Instrument::render(float* out0, float* out1, int32_t n) {
+void Drum2Instrument::startVoice(int voice, int velocity, int32_t frame) {
+  engine->trigger(voice, frame, static_cast<float>(velocity) * kVelocityScale);
+  notesStarted = true;
+}
+
+void Drum2Instrument::chokeVoice(int voice, int32_t frame) {
+  engine->choke(voice, frame);
+}
+
+void Drum2Instrument::cleanReverbAfterNotes() {
   if (notesStarted) {
     notesStarted = false;
     // Values far out of range can drive NaN or infinity into the reverb,
     // where it would circulate for good: a new note starts from a clean one.
     if (engine->getReverb().holdsRunawayValues()) engine->getReverb().clearBuffers();
   }
+}
+
+void Drum2Instrument::render(float* out0, float* out1, int32_t n) {
+  cleanReverbAfterNotes();
   engine->renderBlock(out0, out1, n);
+}
+
+void Drum2Instrument::renderPairs(const OutputPairs& pairs, int32_t n) {
+  if (n <= 0) return;
+  const RoutedPairs routed = route(pairs);
+  for (const auto& pair : pairs.voice)
+    for (float* channel : pair)
+      if (channel) std::fill_n(channel, n, 0.0f);
+  for (float* channel : pairs.reverb)
+    if (channel) std::fill_n(channel, n, 0.0f);
+  if (!routed.routed) {
+    render(pairs.main[0], pairs.main[1], n);
+    return;
+  }
+  cleanReverbAfterNotes();
+  engine->renderRouted(pairs.main[0], pairs.main[1], routed.voice, routed.reverb, n);
 }
 
 int32_t Drum2Instrument::getProgram() const {

@@ -47,6 +47,10 @@ class Drum2Instrument : public Instrument {
   /// run away (NaN, infinity or near it would circulate in it for good).
   void render(float* out0, float* out1, int32_t n) override;
 
+  KitSetup& kitSetup() override { return setup; }
+  int voiceNote(int voice) const override { return setup.note(voice); }
+  void renderPairs(const OutputPairs& pairs, int32_t n) override;
+
   /// The current program (0 to 3); a program out of range is ignored.
   int32_t programCount() const override { return brakkum2::kNumPrograms; }
   int32_t getProgram() const override;
@@ -85,7 +89,15 @@ class Drum2Instrument : public Instrument {
   ProgramBank& getBank() { return *bank; }
   Drum2Engine& getEngine() { return *engine; }
 
+ protected:
+  void startVoice(int voice, int velocity, int32_t frame) override;
+  void chokeVoice(int voice, int32_t frame) override;
+
  private:
+  /// Before a block: a note-on since the last one starts a clean reverb.
+  void cleanReverbAfterNotes();
+
+  KitSetup setup{brakkum2::kNumVoices, brakkum2::kVoiceNotes, true};
   std::unique_ptr<ProgramBank> bank;
   std::unique_ptr<Drum2Engine> engine;
   int32_t program = 0;

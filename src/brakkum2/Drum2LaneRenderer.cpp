@@ -12,9 +12,10 @@ Drum2LaneRenderer::Drum2LaneRenderer(Voices& voices, NoiseGenerator& noise)
 }
 #endif
 
-      bool Drum2LaneRenderer::render(int32_t n, float* out0, float* out1, float* send0, float* send1) {
+      bool Drum2LaneRenderer::render(int32_t n, float* out0, float* out1, float* send0, float* send1,
+                                     float* const (*own)[2], unsigned skip) {
   float* const outputs[] = {out0, out1, send0, send1};
-  return renderLanes(n, outputs, send0 && send1 ? 4 : 2);
+  return renderLanes(n, outputs, send0 && send1 ? 4 : 2, own, skip);
 }
 
 Drum2LaneRenderer::Levels Drum2LaneRenderer::levels(const Drum2Voice& voice) {

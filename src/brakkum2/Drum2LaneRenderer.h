@@ -19,7 +19,8 @@ class Drum2LaneRenderer : public LaneRenderer<Drum2LaneRenderer, Drum2Voice, bra
   /// for one block of n frames, as the voices' own render would, voices 1 to
   /// 6 in order. Returns false, having touched nothing, when n is larger
   /// than capacity() or the two outputs overlap.
-  bool render(int32_t n, float* out0, float* out1, float* send0, float* send1);
+  bool render(int32_t n, float* out0, float* out1, float* send0, float* send1, float* const (*own)[2] = nullptr,
+              unsigned skip = 0);
 
  private:
   friend class LaneRenderer<Drum2LaneRenderer, Drum2Voice, brakkum2::kNumVoices>;

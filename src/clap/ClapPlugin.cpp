@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "BlockRoom.h"
 #include "ClapGui.h"
+#include "KitState.h"
 #include "ParameterValues.h"
 
 namespace {
@@ -108,7 +110,7 @@ bool ClapPlugin::init() {
   instrument.reset(edition.build.make(44100.0));
   if (!instrument || !instrument->reserveFrames(BlockRoom::kFallbackFrames)) return false;
   try {
-    handoff = std::make_unique<LoadHandoff>(instrument->stateSize(), applyLoad, this);
+    handoff = std::make_unique<LoadHandoff>(KitState::size(*instrument), applyLoad, this);
   } catch (...) {
     return false;
   }
@@ -124,14 +126,20 @@ bool ClapPlugin::activate(double sampleRate, uint32_t minFrames, uint32_t maxFra
 }
 
 const void* ClapPlugin::extension(const char* id) {
+  // The main pair first (flagged main), then one per voice and the
+  // return's; a port's id is its index.
   static const clap::PluginAudioPorts audioPorts = {
-      [](const clap::Plugin*, bool isInput) -> uint32_t { return isInput ? 0 : 1; },
-      [](const clap::Plugin*, uint32_t index, bool isInput, clap::AudioPortInfo* info) {
-        if (isInput || index != 0 || !info) return false;
+      [](const clap::Plugin* p, bool isInput) -> uint32_t {
+        return isInput ? 0 : static_cast<uint32_t>(of(p).edition.description().outputPairs());
+      },
+      [](const clap::Plugin* p, uint32_t index, bool isInput, clap::AudioPortInfo* info) {
+        const InstrumentDescription& description = of(p).edition.description();
+        if (isInput || index >= static_cast<uint32_t>(description.outputPairs()) || !info) return false;
         std::memset(info, 0, sizeof(*info));
-        info->id = 0;
-        std::strcpy(info->name, "Output");
-        info->flags = clap::kAudioPortIsMain;
+        info->id = index;
+        const std::string name = index == 0 ? "Output" : description.pairName(static_cast<int32_t>(index));
+        std::snprintf(info->name, sizeof(info->name), "%s", name.c_str());
+        info->flags = index == 0 ? static_cast<uint32_t>(clap::kAudioPortIsMain) : 0u;
         info->channelCount = 2;
         info->portType = clap::kPortStereo;
         info->inPlacePair = clap::kInvalidId;
@@ -242,6 +250,20 @@ int32_t ClapPlugin::process(const clap::Process& process) {
   // the block answers an error; its values and notes are still taken.
   const bool malformed = frames > 0 && (!left || !right);
   if (malformed) silenceOutputs(process);
+  // The voices' and the return's ports the host gave buffers to.
+  OutputPairs pairs;
+  pairs.main[0] = left;
+  pairs.main[1] = right;
+  const auto voices = static_cast<uint32_t>(edition.description().voices);
+  const uint32_t ports =
+      std::min(process.audioOutputsCount, static_cast<uint32_t>(edition.description().outputPairs()));
+  for (uint32_t p = 1; !malformed && p < ports; ++p) {
+    const clap::AudioBuffer& port = process.audioOutputs[p];
+    if (port.channelCount < 2 || !port.data32 || !port.data32[0] || !port.data32[1]) continue;
+    float*(&pair)[2] = p <= voices ? pairs.voice[p - 1] : pairs.reverb;
+    pair[0] = port.data32[0];
+    pair[1] = port.data32[1];
+  }
   drainEdits(process.outEvents);
   uint32_t done = 0;
   const clap::InputEvents* in = process.inEvents;
@@ -253,7 +275,7 @@ int32_t ClapPlugin::process(const clap::Process& process) {
     if (event->type == clap::kParamValue && event->size >= sizeof(clap::ParamValueEvent)) {
       // The block splits where a value changes inside it.
       if (at > done && left && right) {
-        BlockRoom::render(*instrument, left + done, right + done, static_cast<int32_t>(at - done));
+        BlockRoom::render(*instrument, pairs.from(static_cast<int32_t>(done)), static_cast<int32_t>(at - done));
         done = at;
       }
       applyValue(as<clap::ParamValueEvent>(*event));
@@ -262,8 +284,9 @@ int32_t ClapPlugin::process(const clap::Process& process) {
     }
   }
   if (done < frames && left && right)
-    BlockRoom::render(*instrument, left + done, right + done, static_cast<int32_t>(frames - done));
-  if (process.audioOutputsCount >= 1 && process.audioOutputs) process.audioOutputs[0].constantMask = 0;
+    BlockRoom::render(*instrument, pairs.from(static_cast<int32_t>(done)), static_cast<int32_t>(frames - done));
+  for (uint32_t p = 0; p < process.audioOutputsCount && process.audioOutputs; ++p)
+    process.audioOutputs[p].constantMask = 0;
   return malformed ? clap::kProcessError : clap::kProcessContinue;
 }
 
@@ -273,11 +296,12 @@ void ClapPlugin::takeNote(const clap::EventHeader& event, uint32_t frame) {
     const auto& note = as<clap::NoteEvent>(event);
     const int velocity = ParameterValues::midiVelocity(note.velocity);
     if (note.key < 0 || note.key > 127 || velocity == 0) return;
-    instrument->noteOn(note.key, velocity, at);
+    instrument->playNote(note.channel, note.key, velocity, at);
   } else if (event.type == clap::kMidi && event.size >= sizeof(clap::MidiEvent)) {
     const auto& midi = as<clap::MidiEvent>(event);
     const int velocity = midi.data[2] & 0x7F;
-    if ((midi.data[0] & 0xF0) == 0x90 && velocity > 0) instrument->noteOn(midi.data[1] & 0x7F, velocity, at);
+    if ((midi.data[0] & 0xF0) == 0x90 && velocity > 0)
+      instrument->playNote(midi.data[0] & 0x0F, midi.data[1] & 0x7F, velocity, at);
   }
 }
 
@@ -356,8 +380,8 @@ bool ClapPlugin::saveState(const clap::OStream& stream) {
   if (!instrument || !stream.write) return false;
   std::vector<uint8_t> bytes;
   try {
-    bytes.resize(static_cast<size_t>(instrument->stateSize()));
-    instrument->saveState(bytes.data());
+    bytes.resize(static_cast<size_t>(KitState::size(*instrument)));
+    KitState::save(*instrument, bytes.data());
   } catch (...) {
     return false;
   }
@@ -397,7 +421,7 @@ bool ClapPlugin::loadState(const clap::IStream& stream) {
 
 bool ClapPlugin::applyLoad(void* self, const LoadHandoff::Load& load) {
   auto& plugin = *static_cast<ClapPlugin*>(self);
-  return plugin.instrument->loadState(load.bytes, load.size);
+  return KitState::load(*plugin.instrument, load.bytes, load.size);
 }
 
 // ---------------------------------------------------------------- host

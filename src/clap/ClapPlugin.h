@@ -1,16 +1,20 @@
 // One CLAP plug-in instance of a drum instrument: the adapter between the
 // CLAP plug-in record with its extensions and an Instrument.
 //
-// Audio: one stereo main output, no inputs. Notes: one note port taking
-// CLAP note-ons and MIDI note-ons (any channel), each starting its voices at
-// its frame; CLAP velocity v plays as MIDI velocity round(127 v), at least 1
+// Audio: the stereo main output, then a stereo port per voice ("Voice 3")
+// and the reverb return's ("Reverb"), no inputs; a voice set to its own
+// output plays into its port when the host gives it buffers, else into the
+// main one. Notes: one note port taking CLAP note-ons and MIDI note-ons,
+// heard as the kit setup says (channel, notes, choke groups), each starting
+// its voices at its frame; CLAP velocity v plays as MIDI velocity round(127 v), at least 1
 // (ParameterValues::midiVelocity: NaN and v <= 0 start nothing), so MIDI 100
 // and CLAP 100/127 sound alike. Output buffers that cannot take a block get
 // silence and the block answers an error. Parameters (ClapParameters):
 // a value event takes effect at its frame, the block rendered in two pieces
 // there; events at a block's start leave it whole, so a block renders as the
 // VST 2.4 build renders a process call. flush applies values while the host
-// does not process. State: exactly the VST 2.4 chunk's bytes.
+// does not process. State: the VST 2.4 chunk's bytes and the kit setup's
+// record (KitState).
 //
 // Threads, as the host calls us: init, activate, state, parameter infos and
 // texts on the main thread; process on the audio thread; flush on either,
@@ -92,8 +96,9 @@ class ClapPlugin {
   bool textToValue(clap::Id id, const char* text, double& value);
 
   bool saveState(const clap::OStream& stream);
-  /// Exactly the chunk's bytes, loaded between two blocks (LoadHandoff);
-  /// anything else is refused and changes nothing.
+  /// The chunk, alone or with the setup's record (KitState), loaded
+  /// between two blocks (LoadHandoff); anything else is refused and changes
+  /// nothing.
   bool loadState(const clap::IStream& stream);
   static bool applyLoad(void* self, const LoadHandoff::Load& load);
 

@@ -14,6 +14,15 @@ struct Lv2ControlPort {
   float defaultValue = 0.0f;
   bool automatable = true;
   std::vector<ParameterChoice> choices;  // an enumeration when not empty
+  float minimum = 0.0f;
+  float maximum = 1.0f;
+  bool integer = false;  // whole numbers only (the kit setup's ports)
+};
+
+// One stereo pair of audio outputs beyond the main pair.
+struct Lv2AudioPair {
+  std::string symbol;  // "v3": ports "v3_left" and "v3_right"
+  std::string name;    // "Voice 3": ports "Voice 3 Left" and "Voice 3 Right"
 };
 
 // A preset: a value for every control port, in port order.
@@ -37,9 +46,10 @@ struct Lv2UiData {
 struct Lv2PluginData {
   std::string uri;
   std::string name;
-  std::string binary;    // "Trommex.so"
-  std::string dataFile;  // "Trommex.ttl"
-  std::vector<Lv2ControlPort> controls;
+  std::string binary;                    // "Trommex.so"
+  std::string dataFile;                  // "Trommex.ttl"
+  std::vector<Lv2ControlPort> controls;  // the parameters', then the setup's
+  std::vector<Lv2AudioPair> pairs;       // after the controls
   std::vector<Lv2Preset> presets;
   Lv2UiData ui;
 };
@@ -52,5 +62,11 @@ std::vector<Lv2ControlPort> voiceControls(const InstrumentDescription& descripti
 /// library inside the bundle, `uiBinary` that of its UI's library (empty:
 /// described without a UI). Every factory program beyond the first of an
 /// instrument with programs is a preset (the first, too: "Soft").
+/// multi: the plug-in with an output per voice ("Trommex Multi", its own
+/// URI and data file, the same binary, UI and presets).
 Lv2PluginData describePlugin(const InstrumentDescription& description, const std::string& binary,
-                             const std::string& uiBinary = "");
+                             const std::string& uiBinary = "", bool multi = false);
+
+/// The kit setup's control ports (Lv2SetupPorts) of the stereo or the
+/// Multi plug-in.
+std::vector<Lv2ControlPort> setupControls(const InstrumentDescription& description, bool multi);

@@ -63,7 +63,7 @@ LV2_Descriptor Lv2Plugin::entries(const char* uri) {
   return descriptor;
 }
 
-Lv2Plugin* Lv2Plugin::create(Factory factory, double sampleRate, const LV2_Feature* const* features) {
+Lv2Plugin* Lv2Plugin::create(Factory factory, double sampleRate, const LV2_Feature* const* features, bool multi) {
   // A rate the instruments cannot render at gives no instance: one playing
   // at another rate than the host's would be out of tune.
   if (!ValueChecks::isUsableRate(sampleRate)) return nullptr;
@@ -77,7 +77,7 @@ Lv2Plugin* Lv2Plugin::create(Factory factory, double sampleRate, const LV2_Featu
   try {
     std::unique_ptr<Lv2Plugin> plugin(new Lv2Plugin(factory, sampleRate, room,
                                                     map->map(map->handle, LV2_MIDI__MidiEvent),
-                                                    map->map(map->handle, LV2_ATOM__beatTime)));
+                                                    map->map(map->handle, LV2_ATOM__beatTime), multi));
     if (!plugin->instrument) return nullptr;
     return plugin.release();
   } catch (...) {
@@ -86,7 +86,8 @@ Lv2Plugin* Lv2Plugin::create(Factory factory, double sampleRate, const LV2_Featu
   }
 }
 
-Lv2Plugin::Lv2Plugin(Factory factory, double sampleRate, int32_t room, LV2_URID midiEvent, LV2_URID beatTime)
+Lv2Plugin::Lv2Plugin(Factory factory, double sampleRate, int32_t room, LV2_URID midiEvent, LV2_URID beatTime,
+                     bool multi)
     : factory(factory),
       sampleRate(sampleRate),
       room(room),
@@ -97,6 +98,7 @@ Lv2Plugin::Lv2Plugin(Factory factory, double sampleRate, int32_t room, LV2_URID 
   if (!instrument->reserveFrames(room)) throw std::bad_alloc();
   controlCount = instrument->parameterCount();
   controls = std::make_unique<const float*[]>(static_cast<size_t>(controlCount));
+  setupPorts = std::make_unique<Lv2SetupPorts>(instrument->kitSetup(), multi);
 }
 
 Lv2Plugin::~Lv2Plugin() = default;
@@ -112,9 +114,22 @@ void Lv2Plugin::connect(uint32_t port, void* data) {
     case lv2ports::kRight:
       right = static_cast<float*>(data);
       return;
-    default:
-      if (port - lv2ports::kFirstControl < static_cast<uint32_t>(controlCount))
-        controls[port - lv2ports::kFirstControl] = static_cast<const float*>(data);
+    default: {
+      if (port < lv2ports::kFirstControl) return;
+      uint32_t k = port - lv2ports::kFirstControl;
+      if (k < static_cast<uint32_t>(controlCount)) {
+        controls[k] = static_cast<const float*>(data);
+        return;
+      }
+      k -= static_cast<uint32_t>(controlCount);
+      if (k < static_cast<uint32_t>(setupPorts->count())) {
+        setupControls[k] = static_cast<const float*>(data);
+        return;
+      }
+      k -= static_cast<uint32_t>(setupPorts->count());
+      if (k < 2 * static_cast<uint32_t>(setupPorts->extraPairs()))
+        pairBuffers[k / 2][k % 2] = static_cast<float*>(data);
+    }
   }
 }
 
@@ -140,6 +155,13 @@ void Lv2Plugin::takeControls() {
     if (std::bit_cast<uint32_t>(value) != std::bit_cast<uint32_t>(instrument->getParameter(i)))
       instrument->setParameter(i, value);
   }
+  KitSetup& setup = instrument->kitSetup();
+  for (int k = 0; k < setupPorts->count(); ++k) {
+    const float* port = setupControls[k];
+    if (!port) continue;
+    const Lv2SetupPorts::Port which = setupPorts->at(k);
+    if (*port != Lv2SetupPorts::valueOf(setup, which)) Lv2SetupPorts::take(setup, which, *port);
+  }
 }
 
 void Lv2Plugin::takeNotes(uint32_t frames) {
@@ -158,7 +180,7 @@ void Lv2Plugin::takeNotes(uint32_t frames) {
     if (status != LV2_MIDI_MSG_NOTE_ON || velocity == 0) continue;
     const int64_t at = event->time.frames;
     const auto frame = static_cast<int32_t>(std::clamp<int64_t>(at, 0, frames));
-    instrument->noteOn(note, velocity, frame);
+    instrument->playNote(message[0] & 0x0F, note, velocity, frame);
   }
 }
 
@@ -166,12 +188,30 @@ void Lv2Plugin::run(uint32_t frames) {
   takeControls();
   takeNotes(frames);
   if (!left || !right || frames == 0) {
-    // A host that left one output unconnected gets silence in the other,
-    // not what the buffer held.
+    // A host that left one output unconnected gets silence in the others,
+    // not what the buffers held.
     for (float* out : {left, right})
       if (out) std::fill(out, out + frames, 0.0f);
+    for (auto& pair : pairBuffers)
+      for (float* out : pair)
+        if (out) std::fill(out, out + frames, 0.0f);
     return;
   }
   used = true;
-  BlockRoom::render(*instrument, left, right, static_cast<int32_t>(frames));
+  OutputPairs pairs;
+  pairs.main[0] = left;
+  pairs.main[1] = right;
+  const int voices = instrument->kitSetup().voices();
+  for (int p = 0; p < setupPorts->extraPairs(); ++p) {
+    float*(&pair)[2] = p < voices ? pairs.voice[p] : pairs.reverb;
+    pair[0] = pairBuffers[p][0];
+    pair[1] = pairBuffers[p][1];
+    // Half a pair plays nothing of its own; its one channel gets silence.
+    if (!pair[0] || !pair[1])
+      for (float*& out : pair) {
+        if (out) std::fill(out, out + frames, 0.0f);
+        out = nullptr;
+      }
+  }
+  BlockRoom::render(*instrument, pairs, static_cast<int32_t>(frames));
 }

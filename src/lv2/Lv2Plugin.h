@@ -1,10 +1,13 @@
 // One running LV2 instance of a drum instrument: the adapter between the
 // LV2 core interface and an Instrument. Ports (Lv2PortLayout.h), in index
 // order: the event input (an atom sequence of MIDI), the left and right
-// audio outputs, then one control input per parameter in parameter order.
+// audio outputs, one control input per parameter in parameter order, then
+// the kit setup's controls and, in the Multi plug-in, the voices' and the
+// return's stereo outputs (Lv2SetupPorts).
 //
 // run() takes every control value at its start, then every note-on of the
-// sequence (any channel) at its frame, then renders the block, in one piece
+// sequence as the kit setup hears it at its frame, then renders the block
+// (a voice set to its own output into its pair where connected), in one piece
 // like the VST 2.4 build renders a process call, so both give the same
 // samples. It neither allocates, locks nor calls the system: the room for
 // blocks is reserved at instantiation (BlockRoom: the host's maximum block
@@ -22,6 +25,7 @@
 
 #include "Instrument.h"
 #include "Lv2PortLayout.h"
+#include "Lv2SetupPorts.h"
 
 class Lv2Plugin {
  public:
@@ -30,12 +34,13 @@ class Lv2Plugin {
 
   /// The descriptor of plug-in `uri`, whose instances wrap instruments
   /// made by `factory`.
-  template <Factory factory>
+  /// multi: the plug-in with an output per voice.
+  template <Factory factory, bool multi>
   static LV2_Descriptor describe(const char* uri) {
     LV2_Descriptor descriptor = entries(uri);
     descriptor.instantiate = [](const LV2_Descriptor*, double sampleRate, const char*,
                                 const LV2_Feature* const* features) -> LV2_Handle {
-      return create(factory, sampleRate, features);
+      return create(factory, sampleRate, features, multi);
     };
     return descriptor;
   }
@@ -45,7 +50,7 @@ class Lv2Plugin {
   Lv2Plugin& operator=(const Lv2Plugin&) = delete;
 
   /// Null when the host offers no urid:map or memory runs out.
-  static Lv2Plugin* create(Factory factory, double sampleRate, const LV2_Feature* const* features);
+  static Lv2Plugin* create(Factory factory, double sampleRate, const LV2_Feature* const* features, bool multi = false);
 
   void connect(uint32_t port, void* data);
   /// A second activation starts from a fresh instrument, as a new instance.
@@ -60,9 +65,10 @@ class Lv2Plugin {
   /// Every entry but instantiate.
   static LV2_Descriptor entries(const char* uri);
 
-  Lv2Plugin(Factory factory, double sampleRate, int32_t room, LV2_URID midiEvent, LV2_URID beatTime);
+  Lv2Plugin(Factory factory, double sampleRate, int32_t room, LV2_URID midiEvent, LV2_URID beatTime, bool multi);
 
-  /// Values whose bits differ from the stored ones go to the instrument.
+  /// Values whose bits differ from the stored ones go to the instrument,
+  /// setup values that differ to its setup.
   void takeControls();
   void takeNotes(uint32_t frames);
 
@@ -80,4 +86,8 @@ class Lv2Plugin {
   float* right = nullptr;
   std::unique_ptr<const float*[]> controls;
   int32_t controlCount = 0;
+  std::unique_ptr<Lv2SetupPorts> setupPorts;
+  const float* setupControls[Lv2SetupPorts::kMaxPorts] = {};
+  // The extra pairs' buffers: voices', then the return's.
+  float* pairBuffers[KitSetup::kMaxVoices + 1][2] = {};
 };

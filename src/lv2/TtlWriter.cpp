@@ -26,7 +26,6 @@ constexpr const char* kPrefixes =
 // Only the files that speak of a UI declare its prefix.
 constexpr const char* kUiPrefix = "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n";
 
-
 std::string iri(const std::string& uri) {
   return TurtleText::iri(uri);
 }
@@ -39,11 +38,16 @@ std::string prefixes(bool ui) {
   return std::string(kPrefixes) + (ui ? kUiPrefix : "") + "\n";
 }
 
-void presetEntries(std::ostringstream& out, const Lv2PluginData& plugin, const std::vector<Lv2Preset>& presets) {
+// The plug-ins a preset applies to: "<stereo>" or "<stereo> , <multi>".
+std::string appliesTo(const Lv2PluginData& plugin, const Lv2PluginData* multi) {
+  return iri(plugin.uri) + (multi ? " , " + iri(multi->uri) : "");
+}
+
+void presetEntries(std::ostringstream& out, const std::string& plugins, const std::vector<Lv2Preset>& presets) {
   for (const Lv2Preset& preset : presets) {
     out << "\n" << iri(preset.uri) << "\n";
     out << "    a pset:Preset ;\n";
-    out << "    lv2:appliesTo " << iri(plugin.uri) << " ;\n";
+    out << "    lv2:appliesTo " << plugins << " ;\n";
     out << "    rdfs:seeAlso " << iri(preset.fileName) << " .\n";
   }
 }
@@ -66,20 +70,24 @@ std::string TtlWriter::quoted(const std::string& text) {
   return TurtleText::literal(text);
 }
 
-std::string TtlWriter::pluginManifest(const Lv2PluginData& plugin) {
+std::string TtlWriter::pluginManifest(const Lv2PluginData& plugin, const Lv2PluginData* multi) {
   std::ostringstream out;
   out << prefixes(hasUi(plugin));
-  out << iri(plugin.uri) << "\n";
-  out << "    a lv2:Plugin , lv2:InstrumentPlugin ;\n";
-  out << "    lv2:binary " << iri(plugin.binary) << " ;\n";
-  out << "    rdfs:seeAlso " << iri(plugin.dataFile) << " .\n";
+  for (const Lv2PluginData* entry : {&plugin, multi}) {
+    if (!entry) continue;
+    if (entry != &plugin) out << "\n";
+    out << iri(entry->uri) << "\n";
+    out << "    a lv2:Plugin , lv2:InstrumentPlugin ;\n";
+    out << "    lv2:binary " << iri(entry->binary) << " ;\n";
+    out << "    rdfs:seeAlso " << iri(entry->dataFile) << " .\n";
+  }
   if (hasUi(plugin)) {
     out << "\n" << iri(plugin.ui.uri) << "\n";
     out << "    a ui:X11UI ;\n";
     out << "    ui:binary " << iri(plugin.ui.binary) << " ;\n";
     out << "    rdfs:seeAlso " << iri(plugin.ui.dataFile) << " .\n";
   }
-  presetEntries(out, plugin, plugin.presets);
+  presetEntries(out, appliesTo(plugin, multi), plugin.presets);
   return out.str();
 }
 
@@ -100,7 +108,7 @@ std::string TtlWriter::presetManifest(const Lv2PluginData& plugin, const std::ve
   std::ostringstream out;
   out << prefixes(false);
   std::ostringstream entries;
-  presetEntries(entries, plugin, presets);
+  presetEntries(entries, iri(plugin.uri), presets);
   // The first entry's leading blank line is not wanted after the prefixes.
   out << entries.str().substr(1);
   return out.str();
@@ -146,10 +154,11 @@ std::string TtlWriter::pluginData(const Lv2PluginData& plugin) {
     out << "        lv2:symbol " << quoted(port.symbol) << " ;\n";
     out << "        lv2:name " << quoted(port.name) << " ;\n";
     out << "        lv2:default " << number(port.defaultValue) << " ;\n";
-    out << "        lv2:minimum 0.0 ;\n";
-    out << "        lv2:maximum 1.0 ;\n";
+    out << "        lv2:minimum " << number(port.minimum) << " ;\n";
+    out << "        lv2:maximum " << number(port.maximum) << " ;\n";
     if (!port.choices.empty()) {
       out << "        lv2:portProperty lv2:enumeration";
+      if (port.integer) out << " , lv2:integer";
       if (!port.automatable) out << " , pprops:notAutomatic";
       out << " ;\n";
       out << "        lv2:scalePoint ";
@@ -159,20 +168,34 @@ std::string TtlWriter::pluginData(const Lv2PluginData& plugin) {
             << number(port.choices[c].value) << " ;\n        ]";
       }
       out << " ;\n";
-    } else if (!port.automatable) {
-      out << "        lv2:portProperty pprops:notAutomatic ;\n";
+    } else if (port.integer || !port.automatable) {
+      out << "        lv2:portProperty ";
+      if (port.integer) out << "lv2:integer" << (port.automatable ? "" : " , ");
+      if (!port.automatable) out << "pprops:notAutomatic";
+      out << " ;\n";
     }
   }
+  // The Multi plug-in's pairs: the voices', then the return's.
+  uint32_t index = lv2ports::kFirstControl + static_cast<uint32_t>(plugin.controls.size());
+  for (const Lv2AudioPair& pair : plugin.pairs)
+    for (const char* side : {"left", "right"}) {
+      const bool left = side[0] == 'l';
+      out << "    ] , [\n";
+      out << "        a lv2:OutputPort , lv2:AudioPort ;\n";
+      out << "        lv2:index " << index++ << " ;\n";
+      out << "        lv2:symbol " << quoted(pair.symbol + "_" + side) << " ;\n";
+      out << "        lv2:name " << quoted(pair.name + (left ? " Left" : " Right")) << " ;\n";
+    }
   out << "    ] .\n";
   return out.str();
 }
 
-std::string TtlWriter::preset(const Lv2PluginData& plugin, const Lv2Preset& preset) {
+std::string TtlWriter::preset(const Lv2PluginData& plugin, const Lv2Preset& preset, const Lv2PluginData* multi) {
   std::ostringstream out;
   out << prefixes(false);
   out << iri(preset.uri) << "\n";
   out << "    a pset:Preset ;\n";
-  out << "    lv2:appliesTo " << iri(plugin.uri) << " ;\n";
+  out << "    lv2:appliesTo " << appliesTo(plugin, multi) << " ;\n";
   out << "    rdfs:label " << quoted(preset.label) << " ;\n";
   out << "    lv2:port ";
   for (size_t k = 0; k < preset.values.size() && k < plugin.controls.size(); ++k) {

@@ -11,16 +11,17 @@
 
 class TtlWriter {
  public:
-  /// manifest.ttl of a plug-in bundle: the plug-in with its binary and data
-  /// file, and each factory preset with its file.
-  static std::string pluginManifest(const Lv2PluginData& plugin);
+  /// manifest.ttl of a plug-in bundle: the plug-in (and its Multi
+  /// plug-in) with its binary and data file, and each factory preset with
+  /// its file.
+  static std::string pluginManifest(const Lv2PluginData& plugin, const Lv2PluginData* multi = nullptr);
   /// The plug-in's data file.
   static std::string pluginData(const Lv2PluginData& plugin);
   /// The data file of the plug-in's UI: its class, features and extension
   /// data (the manifest names its binary).
   static std::string uiData(const Lv2PluginData& plugin);
   /// One preset's file: its label and the value of every control port.
-  static std::string preset(const Lv2PluginData& plugin, const Lv2Preset& preset);
+  static std::string preset(const Lv2PluginData& plugin, const Lv2Preset& preset, const Lv2PluginData* multi = nullptr);
   /// manifest.ttl of a bundle that holds presets only (for a plug-in
   /// installed elsewhere).
   static std::string presetManifest(const Lv2PluginData& plugin, const std::vector<Lv2Preset>& presets);

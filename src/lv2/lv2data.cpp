@@ -1,5 +1,6 @@
-// Writes the Turtle files of one plug-in's LV2 bundle from the instrument's
-// description; run by the build, never by hand:
+// Writes the Turtle files of one instrument's LV2 bundle (its stereo and
+// its Multi plug-in) from the instrument's description; run by the build,
+// never by hand:
 //   lv2data BUNDLE_DIR PLUGIN_NAME BINARY_NAME [UI_BINARY_NAME]
 #include <cstdio>
 #include <string>
@@ -20,12 +21,15 @@ int main(int argc, char** argv) {
   }
   const std::string bundle = argv[1];
   const Lv2PluginData plugin = describePlugin(*description, argv[3], argc == 5 ? argv[4] : "");
-  bool written = TtlWriter::writeFile(bundle + "/manifest.ttl", TtlWriter::pluginManifest(plugin)) &&
-                 TtlWriter::writeFile(bundle + "/" + plugin.dataFile, TtlWriter::pluginData(plugin));
+  const Lv2PluginData multi = describePlugin(*description, argv[3], argc == 5 ? argv[4] : "", true);
+  bool written = TtlWriter::writeFile(bundle + "/manifest.ttl", TtlWriter::pluginManifest(plugin, &multi)) &&
+                 TtlWriter::writeFile(bundle + "/" + plugin.dataFile, TtlWriter::pluginData(plugin)) &&
+                 TtlWriter::writeFile(bundle + "/" + multi.dataFile, TtlWriter::pluginData(multi));
   if (!plugin.ui.dataFile.empty())
     written = written && TtlWriter::writeFile(bundle + "/" + plugin.ui.dataFile, TtlWriter::uiData(plugin));
   for (const Lv2Preset& preset : plugin.presets)
-    written = written && TtlWriter::writeFile(bundle + "/" + preset.fileName, TtlWriter::preset(plugin, preset));
+    written =
+        written && TtlWriter::writeFile(bundle + "/" + preset.fileName, TtlWriter::preset(plugin, preset, &multi));
   if (!written) {
     std::fprintf(stderr, "lv2data: cannot write into %s\n", bundle.c_str());
     return 1;

@@ -74,6 +74,39 @@ void DrumInstrument::render(float* out0, float* out1, int32_t n) {
   engine->renderBlock(out0, out1, n);
 }
 
+int DrumInstrument::voiceNote(int voice) const {
+  if (voice < 0 || voice >= kNumVoices) return -1;
+  if constexpr (kFixedNote) return setup.note(voice);
+  // As the engine reads it: trunc(Note x 100), the product in float.
+  const float product = loadRelaxed(engine->params[voice * kSlotsPerVoice + kNote]) * 100.0f;
+  return product > -1.0f && product < 128.0f ? static_cast<int>(product) : -1;
+}
+
+void DrumInstrument::startVoice(int voice, int velocity, int32_t frame) {
+  engine->trigger(voice, frame, static_cast<float>(velocity) * kVelocityScale);
+}
+
+void DrumInstrument::chokeVoice(int voice, int32_t frame) {
+  engine->choke(voice, frame);
+}
+
+void DrumInstrument::renderPairs(const OutputPairs& pairs, int32_t n) {
+  if (n <= 0) return;
+  const RoutedPairs routed = route(pairs);
+  for (const auto& pair : pairs.voice)
+    for (float* channel : pair)
+      if (channel) std::memset(channel, 0, sizeof(float) * static_cast<size_t>(n));
+  for (float* channel : pairs.reverb)
+    if (channel) std::memset(channel, 0, sizeof(float) * static_cast<size_t>(n));
+  if (!routed.routed) {
+    render(pairs.main[0], pairs.main[1], n);
+    return;
+  }
+  std::memset(pairs.main[0], 0, sizeof(float) * static_cast<size_t>(n));
+  std::memset(pairs.main[1], 0, sizeof(float) * static_cast<size_t>(n));
+  engine->renderRouted(pairs.main[0], pairs.main[1], routed.voice, n);
+}
+
 void DrumInstrument::copyChunk(uint8_t* bytes) const {
   for (int i = 0; i < kNumParams; ++i) {
     const float value = loadRelaxed(engine->params[i]);

@@ -42,6 +42,11 @@ class DrumInstrument : public Instrument {
   void noteOn(int note, int velocity, int32_t frame) override;
   void render(float* out0, float* out1, int32_t n) override;
 
+  KitSetup& kitSetup() override { return setup; }
+  /// The fixed build: the setup's note; the per-note build: the Note value's.
+  int voiceNote(int voice) const override;
+  void renderPairs(const OutputPairs& pairs, int32_t n) override;
+
   /// The chunk: the live parameter store, parameter k as a little-endian
   /// float at bytes 4k..4k+3.
   float* chunkData() { return engine->params; }
@@ -64,6 +69,11 @@ class DrumInstrument : public Instrument {
 
   DrumEngine& getEngine() { return *engine; }
 
+ protected:
+  void startVoice(int voice, int velocity, int32_t frame) override;
+  void chokeVoice(int voice, int32_t frame) override;
+
  private:
   std::unique_ptr<DrumEngine> engine;
+  KitSetup setup{trommex::kNumVoices, trommex::kFixedNote ? trommex::kFixedNotes : nullptr, false};
 };

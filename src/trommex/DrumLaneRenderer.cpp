@@ -12,9 +12,9 @@ DrumLaneRenderer::DrumLaneRenderer(Voices& voices, NoiseGenerator& noise)
 }
 #endif
 
-      bool DrumLaneRenderer::render(float* out0, float* out1, int32_t n) {
+      bool DrumLaneRenderer::render(float* out0, float* out1, int32_t n, float* const (*own)[2], unsigned skip) {
   float* const outputs[] = {out0, out1};
-  return renderLanes(n, outputs, 2);
+  return renderLanes(n, outputs, 2, own, skip);
 }
 
 DrumLaneRenderer::Levels DrumLaneRenderer::levels(const DrumVoice& voice) {

@@ -19,7 +19,7 @@ class DrumLaneRenderer : public LaneRenderer<DrumLaneRenderer, DrumVoice, tromme
   /// voices' own render would, voices 1 to 8 in order. Returns false, having
   /// touched nothing, when n is larger than capacity() or the outputs
   /// overlap.
-  bool render(float* out0, float* out1, int32_t n);
+  bool render(float* out0, float* out1, int32_t n, float* const (*own)[2] = nullptr, unsigned skip = 0);
 
  private:
   friend class LaneRenderer<DrumLaneRenderer, DrumVoice, trommex::kNumVoices>;

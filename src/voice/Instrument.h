@@ -14,6 +14,9 @@
 
 #include <cstdint>
 
+#include "KitSetup.h"
+#include "OutputPairs.h"
+
 class Instrument {
  public:
   virtual ~Instrument() = default;
@@ -57,6 +60,29 @@ class Instrument {
   /// Renders n frames into both outputs, overwriting them.
   virtual void render(float* out0, float* out1, int32_t n) = 0;
 
+  // The kit setup (KitSetup), which the VST3, CLAP and LV2 editions offer
+  // and the VST 2.4 edition leaves at its defaults: notes heard through
+  // playNote and blocks rendered through renderPairs follow it.
+  virtual KitSetup& kitSetup() = 0;
+  const KitSetup& kitSetup() const { return const_cast<Instrument*>(this)->kitSetup(); }
+
+  /// A MIDI note-on on `channel` (0 to 15; -1 when the event names none),
+  /// as the kit setup hears it: every voice set to `note` starts at `frame`
+  /// (as noteOn starts it), and the sounding voices of their choke groups
+  /// fade out from that frame on (ChokeFade). With the default setup the
+  /// same as noteOn.
+  void playNote(int channel, int note, int velocity, int32_t frame);
+  /// The note voice `voice` answers now (the setup's, or its Note value's);
+  /// -1 for none.
+  virtual int voiceNote(int voice) const = 0;
+
+  /// Renders n frames into the main pair and, where the setup puts a voice
+  /// or the reverb return on its own output and `pairs` offers one, into
+  /// that pair instead, overwriting every pair it was given. The main pair
+  /// is what render gives of the voices left on it; with every voice on the
+  /// main pair, render's samples exactly.
+  virtual void renderPairs(const OutputPairs& pairs, int32_t n) = 0;
+
   /// The state a project saves (the VST 2.4 chunk): its size, fixed for
   /// the instrument's life, and a consistent copy of it, read value by
   /// value so the audio thread may go on changing values meanwhile.
@@ -75,4 +101,21 @@ class Instrument {
   /// programs included), terminated, at most 24 characters; empty for a
   /// program out of range.
   virtual void programName(int32_t program, char name[25]);
+
+ protected:
+  /// Starts voice `voice` at `frame` of the next block, as noteOn does.
+  virtual void startVoice(int voice, int velocity, int32_t frame) = 0;
+  /// Fades voice `voice` out from `frame` of the next block, if it sounds
+  /// or is about to.
+  virtual void chokeVoice(int voice, int32_t frame) = 0;
+
+  /// The pair each voice (kMaxVoices entries) and the return play into for
+  /// `pairs` under the setup: its own when set so and offered (and apart
+  /// from the main pair), else none (null): the main pair.
+  struct RoutedPairs {
+    float* voice[KitSetup::kMaxVoices][2];
+    float* reverb[2];
+    bool routed;  // some voice or the return plays apart from the main pair
+  };
+  RoutedPairs route(const OutputPairs& pairs) const;
 };

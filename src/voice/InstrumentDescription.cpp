@@ -25,3 +25,9 @@ int InstrumentDescription::voiceNote(int32_t voice, float noteValue) const {
   const float product = noteValue * 100.0f;
   return product >= 0.0f && product < 128.0f ? static_cast<int>(product) : -1;
 }
+
+std::string InstrumentDescription::pairName(int32_t pair) const {
+  if (pair >= 1 && pair <= voices) return "Voice " + std::to_string(pair);
+  if (pair == voices + 1 && returnName) return returnName;
+  return "Main";
+}

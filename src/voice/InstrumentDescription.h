@@ -62,6 +62,9 @@ struct InstrumentDescription {
   /// The size of the state a project saves (the VST 2.4 chunk).
   int32_t stateBytes;
 
+  /// The reverb return's name where it has one ("Reverb"), else null.
+  const char* returnName = nullptr;
+
   int32_t parameterCount() const { return voices * slotsPerVoice; }
   const ParameterSlot& slotOf(int32_t index) const { return slots[index % slotsPerVoice]; }
   /// "Voice 3 Cut": the parameter's descriptive title.
@@ -73,4 +76,10 @@ struct InstrumentDescription {
   /// The note voice `voice` answers with `noteValue` in its note slot (per
   /// voice builds), or its fixed note; -1 for none.
   int voiceNote(int32_t voice, float noteValue) const;
+
+  /// Stereo output pairs of the editions with separate outputs: the main
+  /// pair, one per voice, then the return's.
+  int32_t outputPairs() const { return 1 + voices + (returnName ? 1 : 0); }
+  /// "Voice 3", "Reverb"; pair 0 is the main pair ("Main").
+  std::string pairName(int32_t pair) const;
 };

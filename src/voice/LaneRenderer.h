@@ -81,13 +81,16 @@ class LaneRenderer {
   ~LaneRenderer() = default;
 
   /// Adds every voice into the first `targets` outputs for one block of n
-  /// frames, voices 1 to kVoices in order. Returns false, having touched
-  /// nothing, when n is larger than capacity() or the first two outputs
-  /// overlap.
-  bool renderLanes(int32_t n, float* const* outputs, int targets);
+  /// frames, voices 1 to kVoices in order. A voice with a pair in `own`
+  /// (own[voice][0] not null; own itself may be null) adds its first two
+  /// outputs' terms there instead; the rest (a reverb send) it adds into
+  /// `outputs` like every voice. Voices whose bit is set in `skip` are left
+  /// out. Returns false, having touched nothing, when n is larger than
+  /// capacity() or the first two outputs overlap.
+  bool renderLanes(int32_t n, float* const* outputs, int targets, float* const (*own)[2] = nullptr, unsigned skip = 0);
 
  private:
-  template <int kShare>
+  template <int kShare, bool kRouted>
   void addTerms(int32_t chunkStart, int32_t chunkEnd, const int* order, int rendering, float* const* outputs,
                 int targets);
 
@@ -100,6 +103,8 @@ class LaneRenderer {
 
   // terms[frame][term][lane] of one chunk.
   float terms[kChunk][LaneJob::kTerms][LaneJob::kLanes];
+  // Where each voice's terms go in the block being rendered.
+  float* destination[kVoices][LaneJob::kTerms];
   // The SSE2 and the AVX kernel (after the terms, which keep the
   // place in the object the kernels' stores were measured with).
   Kernel narrowKernel;
@@ -107,7 +112,8 @@ class LaneRenderer {
 };
 
 template <class Instrument, class Voice, int kVoices>
-bool LaneRenderer<Instrument, Voice, kVoices>::renderLanes(int32_t n, float* const* outputs, int targets) {
+bool LaneRenderer<Instrument, Voice, kVoices>::renderLanes(int32_t n, float* const* outputs, int targets,
+                                                           float* const (*own)[2], unsigned skip) {
   // The outputs receive their terms one output at a time: they must not
   // overlap, as the voices' own render would add into them alternately.
   float* const out0 = outputs[0];
@@ -115,8 +121,16 @@ bool LaneRenderer<Instrument, Voice, kVoices>::renderLanes(int32_t n, float* con
   if (n <= 0 || n > maxFrames || (out0 < out1 + n && out1 < out0 + n)) return false;
   // An idle engine costs one test per voice.
   bool anyActive = false;
-  for (const auto& voice : voices) anyActive = anyActive || voice->active;
+  for (int j = 0; j < kVoices; ++j)
+    anyActive = anyActive || (voices[static_cast<size_t>(j)]->active && !(skip >> j & 1));
   if (!anyActive) return true;
+
+  bool routed = false;
+  for (int j = 0; j < kVoices; ++j) {
+    const bool ownPair = own && own[j][0] && own[j][1];
+    routed = routed || ownPair;
+    for (int o = 0; o < targets; ++o) destination[j][o] = ownPair && o < 2 ? own[j][o] : outputs[o];
+  }
 
   LaneJob job{};
   int32_t start[kVoices];
@@ -125,6 +139,10 @@ bool LaneRenderer<Instrument, Voice, kVoices>::renderLanes(int32_t n, float* con
   int32_t first = n;
   int32_t draws = 0;
   for (int j = 0; j < kVoices; ++j) {
+    if (skip >> j & 1) {
+      start[j] = -1;
+      continue;
+    }
     start[j] = voices[static_cast<size_t>(j)]->beginBlock(n);
     if (start[j] < 0) continue;
     order[rendering++] = j;
@@ -207,7 +225,7 @@ bool LaneRenderer<Instrument, Voice, kVoices>::renderLanes(int32_t n, float* con
       for (int r = 0; r < rendering; ++r)
         if (start[order[r]] > i && start[order[r]] < stop) stop = start[order[r]];
       job.terms = terms + (i - chunkStart);
-      for (int o = 0; o < job.directTargets; ++o) job.direct[o] = outputs[o] + i;
+      for (int o = 0; o < job.directTargets; ++o) job.direct[o] = destination[order[0]][o] + i;
       job.count = stop - i;
       kernel(job);
       i = stop;
@@ -221,7 +239,10 @@ bool LaneRenderer<Instrument, Voice, kVoices>::renderLanes(int32_t n, float* con
       for (int32_t i = chunkStart; i < std::min(start[j], chunkEnd); ++i)
         for (auto& term : terms[i - chunkStart]) term[j] = -0.0f;
     }
-    addTerms<Instrument::kTermsPerOutput>(chunkStart, chunkEnd, order, rendering, outputs, targets);
+    if (routed)
+      addTerms<Instrument::kTermsPerOutput, true>(chunkStart, chunkEnd, order, rendering, outputs, targets);
+    else
+      addTerms<Instrument::kTermsPerOutput, false>(chunkStart, chunkEnd, order, rendering, outputs, targets);
   }
   stream.finishAhead({job.aheadOut, job.aheadRoom, job.aheadBefore, job.aheadLast});
 
@@ -243,9 +264,10 @@ bool LaneRenderer<Instrument, Voice, kVoices>::renderLanes(int32_t n, float* con
 // Sums one chunk's terms into the outputs: output o takes terms
 // o kShare .. o kShare + kShare - 1 of voice 1, then those of voice 2, and so
 // on. Four frames at a time, the terms are turned from rows of lanes into
-// rows of frames.
+// rows of frames. kRouted: some voices play into pairs of their own, each
+// summed there on its own (their destination), the others into `outputs`.
 template <class Instrument, class Voice, int kVoices>
-template <int kShare>
+template <int kShare, bool kRouted>
 void LaneRenderer<Instrument, Voice, kVoices>::addTerms(int32_t chunkStart, int32_t chunkEnd, const int* order,
                                                         int rendering, float* const* outputs, int targets) {
   using L = FourLanes;
@@ -270,13 +292,23 @@ void LaneRenderer<Instrument, Voice, kVoices>::addTerms(int32_t chunkStart, int3
       }
     for (int o = 0; o < targets; ++o) {
       F sum = L::load(outputs[o] + i);
-      for (int r = 0; r < rendering; ++r)
-        for (int s = 0; s < kShare; ++s) sum = L::add(sum, byVoice[o * kShare + s][order[r]]);
+      for (int r = 0; r < rendering; ++r) {
+        const int j = order[r];
+        if (kRouted && destination[j][o] != outputs[o]) {
+          F own = L::load(destination[j][o] + i);
+          for (int s = 0; s < kShare; ++s) own = L::add(own, byVoice[o * kShare + s][j]);
+          L::store(destination[j][o] + i, own);
+          continue;
+        }
+        for (int s = 0; s < kShare; ++s) sum = L::add(sum, byVoice[o * kShare + s][j]);
+      }
       L::store(outputs[o] + i, sum);
     }
   }
   for (; i < chunkEnd; ++i)
     for (int o = 0; o < targets; ++o)
-      for (int r = 0; r < rendering; ++r)
-        for (int s = 0; s < kShare; ++s) outputs[o][i] += terms[i - chunkStart][o * kShare + s][order[r]];
+      for (int r = 0; r < rendering; ++r) {
+        float* const out = kRouted ? destination[order[r]][o] : outputs[o];
+        for (int s = 0; s < kShare; ++s) out[i] += terms[i - chunkStart][o * kShare + s][order[r]];
+      }
 }

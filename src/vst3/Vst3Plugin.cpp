@@ -9,6 +9,7 @@
 #include <string>
 
 #include "BlockRoom.h"
+#include "KitState.h"
 #include "ParameterValues.h"
 #include "Vst3EditorView.h"
 
@@ -80,7 +81,8 @@ Vst3Plugin::Vst3Plugin(const InstrumentBuild& build)
       description(build.description),
       instrument(build.make(44100.0)),
       changes(new Change[kMaxChanges]),
-      handoff(std::make_unique<LoadHandoff>(description.stateBytes, applyLoad, this)) {
+      handoff(std::make_unique<LoadHandoff>(
+          description.stateBytes + static_cast<int32_t>(KitSetup::recordBytes(description.voices)), applyLoad, this)) {
   // Room until the host tells its block length (setupProcessing).
   if (instrument) instrument->reserveFrames(BlockRoom::kFallbackFrames);
 }
@@ -137,22 +139,24 @@ tresult VST3_API Vst3Plugin::setIoMode(IoMode /*mode*/) {
 
 int32 VST3_API Vst3Plugin::getBusCount(MediaType type, BusDirection dir) {
   if (type == kEvent && dir == kInput) return 1;
-  if (type == kAudio && dir == kOutput) return 1;
+  if (type == kAudio && dir == kOutput) return description.outputPairs();
   return 0;
 }
 
 tresult VST3_API Vst3Plugin::getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& bus) {
-  if (index != 0 || getBusCount(type, dir) == 0) return kInvalidArgument;
+  if (index < 0 || index >= getBusCount(type, dir)) return kInvalidArgument;
   bus.mediaType = type;
   bus.direction = dir;
-  bus.busType = kMain;
-  bus.flags = BusInfo::kDefaultActive;
+  // The main pair first and on; a voice's or the return's pair is an
+  // auxiliary bus the host turns on when it wants it.
+  bus.busType = index == 0 ? kMain : kAux;
+  bus.flags = index == 0 ? static_cast<uint32>(BusInfo::kDefaultActive) : 0u;
   if (type == kEvent) {
     bus.channelCount = 16;
     copyText16(bus.name, "MIDI In", 128);
   } else {
     bus.channelCount = 2;
-    copyText16(bus.name, "Stereo Out", 128);
+    copyText16(bus.name, index == 0 ? "Stereo Out" : description.pairName(index).c_str(), 128);
   }
   return kResultOk;
 }
@@ -161,8 +165,16 @@ tresult VST3_API Vst3Plugin::getRoutingInfo(RoutingInfo& /*inInfo*/, RoutingInfo
   return kNotImplemented;
 }
 
-tresult VST3_API Vst3Plugin::activateBus(MediaType type, BusDirection dir, int32 index, TBool /*state*/) {
-  return index == 0 && getBusCount(type, dir) > 0 ? kResultOk : kInvalidArgument;
+tresult VST3_API Vst3Plugin::activateBus(MediaType type, BusDirection dir, int32 index, TBool state) {
+  if (index < 0 || index >= getBusCount(type, dir)) return kInvalidArgument;
+  if (type == kAudio && index > 0) {
+    const uint32_t bit = 1u << index;
+    if (state)
+      activeBuses.fetch_or(bit, std::memory_order_relaxed);
+    else
+      activeBuses.fetch_and(~bit, std::memory_order_relaxed);
+  }
+  return kResultOk;
 }
 
 tresult VST3_API Vst3Plugin::setActive(TBool /*state*/) {
@@ -171,18 +183,18 @@ tresult VST3_API Vst3Plugin::setActive(TBool /*state*/) {
 
 bool Vst3Plugin::loadChunk(IBStream* state) {
   if (!state) return false;
-  const int32_t size = description.stateBytes;
-  // Exactly a chunk's bytes: one byte more is read to tell a longer state
-  // (another plug-in's, or damaged) from ours.
+  const int32_t size = KitState::size(*instrument);
+  // A chunk, or a chunk and the setup's record: one byte more is read to
+  // tell a longer state (another plug-in's, or damaged) from ours.
   std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[static_cast<size_t>(size) + 1]);
   if (!bytes) return false;
   const int32_t got = readAll(state, bytes.get(), size + 1);
-  return got == size && handoff->loadChunk(bytes.get(), got);
+  return got <= size && handoff->loadChunk(bytes.get(), got);
 }
 
 bool Vst3Plugin::applyLoad(void* self, const LoadHandoff::Load& load) {
   auto& plugin = *static_cast<Vst3Plugin*>(self);
-  if (load.size > 0) return plugin.instrument->loadState(load.bytes, load.size);
+  if (load.size > 0) return KitState::load(*plugin.instrument, load.bytes, load.size);
   if (load.program < 0 || load.program >= plugin.programCount()) return false;
   plugin.instrument->setProgram(load.program);
   return true;
@@ -203,21 +215,24 @@ tresult VST3_API Vst3Plugin::setState(IBStream* state) {
 
 tresult VST3_API Vst3Plugin::getState(IBStream* state) {
   if (!state) return kInvalidArgument;
-  const int32_t size = description.stateBytes;
+  const int32_t size = KitState::size(*instrument);
   std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
   if (!bytes) return kOutOfMemory;
-  instrument->saveState(bytes.get());
+  KitState::save(*instrument, bytes.get());
   return writeAll(state, bytes.get(), size) ? kResultOk : kResultFalse;
 }
 
 tresult VST3_API Vst3Plugin::setBusArrangements(SpeakerArrangement* /*inputs*/, int32 numIns,
                                                 SpeakerArrangement* outputs, int32 numOuts) {
-  if (numIns == 0 && numOuts == 1 && outputs && outputs[0] == kStereo) return kResultTrue;
-  return kResultFalse;
+  // Stereo on every output bus (a host may name the first ones only).
+  if (numIns != 0 || numOuts < 1 || numOuts > description.outputPairs() || !outputs) return kResultFalse;
+  for (int32 b = 0; b < numOuts; ++b)
+    if (outputs[b] != kStereo) return kResultFalse;
+  return kResultTrue;
 }
 
 tresult VST3_API Vst3Plugin::getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr) {
-  if (dir != kOutput || index != 0) return kInvalidArgument;
+  if (dir != kOutput || index < 0 || index >= description.outputPairs()) return kInvalidArgument;
   arr = kStereo;
   return kResultOk;
 }
@@ -339,7 +354,7 @@ void Vst3Plugin::takeNotes(IEventList* events, int32_t from, int32_t to, int32_t
     if (offset < from || offset >= to) continue;
     const int velocity = ParameterValues::midiVelocity(event.noteOn.velocity);
     if (velocity == 0 || event.noteOn.pitch < 0 || event.noteOn.pitch > 127) continue;
-    instrument->noteOn(event.noteOn.pitch, velocity, offset - from);
+    instrument->playNote(event.noteOn.channel, event.noteOn.pitch, velocity, offset - from);
   }
 }
 
@@ -370,13 +385,33 @@ tresult VST3_API Vst3Plugin::process(ProcessData& block) {
     return kResultFalse;
   }
   block.outputs[0].silenceFlags = 0;
+  // The pairs of the auxiliary buses the host turned on; the others get
+  // silence, and their voices play on the main pair.
+  OutputPairs pairs;
+  pairs.main[0] = left;
+  pairs.main[1] = right;
+  const uint32_t active = activeBuses.load(std::memory_order_relaxed);
+  for (int32 b = 1; b < block.numOutputs && b < description.outputPairs(); ++b) {
+    AudioBusBuffers& bus = block.outputs[b];
+    const bool usable = (active >> b & 1) && bus.numChannels >= 2 && bus.channelBuffers32 && bus.channelBuffers32[0] &&
+                        bus.channelBuffers32[1];
+    if (!usable) {
+      for (int32 c = 0; c < bus.numChannels && bus.channelBuffers32; ++c)
+        if (bus.channelBuffers32[c]) std::fill_n(bus.channelBuffers32[c], frames, 0.0f);
+      continue;
+    }
+    bus.silenceFlags = 0;
+    float*(&pair)[2] = b <= description.voices ? pairs.voice[b - 1] : pairs.reverb;
+    pair[0] = bus.channelBuffers32[0];
+    pair[1] = bus.channelBuffers32[1];
+  }
   int32_t next = 0;
   for (int32_t at = 0; at < frames;) {
     for (; next < count && changes[static_cast<size_t>(next)].frame <= at; ++next)
       applyChange(changes[static_cast<size_t>(next)]);
     const int32_t end = next < count ? changes[static_cast<size_t>(next)].frame : frames;
     takeNotes(block.inputEvents, at, end, frames);
-    BlockRoom::render(*instrument, left + at, right + at, end - at);
+    BlockRoom::render(*instrument, pairs.from(at), end - at);
     at = end;
   }
   reportValues(block.outputParameterChanges);

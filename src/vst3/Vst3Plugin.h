@@ -20,11 +20,18 @@
 // choice's label, the program's name. Values from the host are held within
 // 0 to 1; NaN is refused.
 //
-// The component's state is the VST 2.4 chunk's bytes, exactly (any other
-// size is refused and changes nothing); the controller's state is the
-// current program (4 bytes, little-endian) where there are programs. State
-// loads and program changes from the host's other threads reach the audio
-// thread whole, between two blocks (LoadHandoff).
+// The component's state is the VST 2.4 chunk's bytes followed by the kit
+// setup's record (KitState; a chunk alone loads with the default setup,
+// anything else is refused and changes nothing); the controller's state is
+// the current program (4 bytes, little-endian) where there are programs.
+// State loads and program changes from the host's other threads reach the
+// audio thread whole, between two blocks (LoadHandoff).
+//
+// Outputs: the main stereo bus ("Stereo Out", on by default), then an
+// auxiliary stereo bus per voice ("Voice 3") and for the reverb return
+// ("Reverb"), off until the host turns them on. A voice set to its own
+// output plays there while its bus is on, else on the main bus. Notes
+// follow the kit setup (notes, channel, choke groups).
 #pragma once
 
 #include <algorithm>
@@ -206,6 +213,8 @@ class Vst3Plugin final : public vst3::IComponent, public vst3::IAudioProcessor {
   Controller controller{*this};
   std::atomic<uint32_t> references{1};
   std::atomic<bool> valuesToReport{false};
+  // Bit b: the host turned on output bus b (the main bus always plays).
+  std::atomic<uint32_t> activeBuses{0};
   std::unique_ptr<Instrument> instrument;
   std::unique_ptr<Change[]> changes;
   std::unique_ptr<LoadHandoff> handoff;

@@ -40,7 +40,7 @@ Instrument* makeInstrument(double sampleRate) {
   return new (std::nothrow) TestedInstrument(sampleRate);
 }
 
-const LV2_Descriptor kDescriptor = Lv2Plugin::describe<makeInstrument>("urn:test:instrument");
+const LV2_Descriptor kDescriptor = Lv2Plugin::describe<makeInstrument, false>("urn:test:instrument");
 
 struct Event {
   int64_t frame;

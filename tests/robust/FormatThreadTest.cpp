@@ -56,8 +56,11 @@ TEST_P(FormatThreadTest, StateLoadsAndProgramChangesRaceRendering) {
 
   std::vector<uint8_t> stateA;
   ASSERT_TRUE(host->getState(stateA, error)) << error;
-  const std::vector<uint8_t> stateB =
-      mapValues(stateA, c.plugin->numPrograms > 1, [](float v) { return 1.0f - v * 0.5f; });
+  // The chunk's values changed, the kit setup's record after it as it was.
+  const auto chunkEnd = stateA.begin() + c.plugin->bankBytes;
+  std::vector<uint8_t> stateB = mapValues(std::vector<uint8_t>(stateA.begin(), chunkEnd), c.plugin->numPrograms > 1,
+                                          [](float v) { return 1.0f - v * 0.5f; });
+  stateB.insert(stateB.end(), chunkEnd, stateA.end());
 
   // The main thread's calls, straight into the plug-in (the project's hosts
   // keep their own bookkeeping for one thread).

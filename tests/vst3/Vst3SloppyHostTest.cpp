@@ -47,8 +47,9 @@ float storedValue(Vst3Instrument& host, int index) {
   std::string error;
   EXPECT_TRUE(host.getState(state, error)) << error;
   float value = 0.0f;
-  // Trommex: the value's own 4 bytes; Brakkum2: inside program 0's record.
-  const size_t at = state.size() == 1440 ? 24 + 4 * static_cast<size_t>(index) : 4 * static_cast<size_t>(index);
+  // Trommex: the value's own 4 bytes; Brakkum2 (a bank of 1,440 bytes,
+  // then the kit setup's record): inside program 0's record.
+  const size_t at = state.size() >= 1440 ? 24 + 4 * static_cast<size_t>(index) : 4 * static_cast<size_t>(index);
   std::memcpy(&value, state.data() + at, 4);
   return value;
 }
@@ -185,7 +186,7 @@ TEST_P(Vst3Sloppy, OutOfRangeValuesInAStateSoundAsTheRangesEnds) {
   std::string error;
   ASSERT_TRUE(wild->getState(state, error)) << error;
   std::vector<uint8_t> clamped = state;
-  const size_t first = state.size() == 1440 ? 24 : 0;
+  const size_t first = state.size() >= 1440 ? 24 : 0;
   for (int k = 0; k < edition.parameters; ++k) {
     if (k % edition.slotsPerVoice == edition.filterSlot) continue;
     // Each value pushed far past the end it is nearer to.
