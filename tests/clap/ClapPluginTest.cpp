@@ -18,7 +18,7 @@ std::string editionName(const testing::TestParamInfo<Edition>& info) {
   return info.param.name;
 }
 
-TEST_P(ClapEdition, DescriptorAndPortsAreThoseOfAStereoInstrument) {
+TEST_P(ClapEdition, DescriptorAndPortsAreThoseOfADrumInstrument) {
   const Edition& edition = GetParam();
   auto clap = clap_test::loadClap(edition, 44100, 512);
   const clap::PluginDescriptor* desc = clap->descriptor();
@@ -33,13 +33,22 @@ TEST_P(ClapEdition, DescriptorAndPortsAreThoseOfAStereoInstrument) {
   const auto* audio = static_cast<const clap::PluginAudioPorts*>(plugin->getExtension(plugin, clap::kExtAudioPorts));
   ASSERT_NE(audio, nullptr);
   EXPECT_EQ(audio->count(plugin, true), 0u);
-  ASSERT_EQ(audio->count(plugin, false), 1u);
-  clap::AudioPortInfo port{};
-  ASSERT_TRUE(audio->get(plugin, 0, false, &port));
-  EXPECT_EQ(port.channelCount, 2u);
-  EXPECT_STREQ(port.portType, "stereo");
-  EXPECT_TRUE(port.flags & clap::kAudioPortIsMain);
-  EXPECT_FALSE(audio->get(plugin, 1, false, &port));
+  // The main pair, a pair per voice, the reverb's.
+  const bool reverb = edition.parameters == 84;
+  const uint32_t voices = static_cast<uint32_t>(edition.parameters / edition.slotsPerVoice);
+  ASSERT_EQ(audio->count(plugin, false), 1 + voices + (reverb ? 1u : 0u));
+  for (uint32_t p = 0; p < audio->count(plugin, false); ++p) {
+    clap::AudioPortInfo port{};
+    ASSERT_TRUE(audio->get(plugin, p, false, &port));
+    EXPECT_EQ(port.id, p);
+    EXPECT_EQ(port.channelCount, 2u);
+    EXPECT_STREQ(port.portType, "stereo");
+    EXPECT_EQ((port.flags & clap::kAudioPortIsMain) != 0, p == 0);
+    const std::string name = p == 0 ? "Output" : p > voices ? "Reverb" : "Voice " + std::to_string(p);
+    EXPECT_EQ(port.name, name);
+  }
+  clap::AudioPortInfo past{};
+  EXPECT_FALSE(audio->get(plugin, audio->count(plugin, false), false, &past));
 
   const auto* notes = static_cast<const clap::PluginNotePorts*>(plugin->getExtension(plugin, clap::kExtNotePorts));
   ASSERT_NE(notes, nullptr);
@@ -105,14 +114,17 @@ TEST_P(ClapEdition, ValueTextsAreTheEditorsAndReadBack) {
 }
 
 // A state saved by either format loads into the other, byte for byte.
-TEST_P(ClapEdition, StateIsTheVstChunkBothWays) {
+TEST_P(ClapEdition, StateIsTheVstChunkThenTheKitSetup) {
   const Edition& edition = GetParam();
   auto vst = lv2_test::startVst(edition, 44100.0f, 512);
   auto clap = clap_test::loadClap(edition, 44100, 512);
   std::vector<uint8_t> fresh;
   std::string error;
   ASSERT_TRUE(clap->getState(fresh, error)) << error;
-  EXPECT_EQ(fresh, vst->getChunk(false));
+  // The chunk, then the kit setup's record.
+  const std::vector<uint8_t> freshChunk = vst->getChunk(false);
+  ASSERT_GT(fresh.size(), freshChunk.size());
+  EXPECT_TRUE(std::equal(freshChunk.begin(), freshChunk.end(), fresh.begin()));
 
   // Changed in the VST 2.4 build, loaded into the CLAP plug-in.
   vst->setParameter(3, 0.123f);
@@ -123,7 +135,7 @@ TEST_P(ClapEdition, StateIsTheVstChunkBothWays) {
   ASSERT_TRUE(clap->setState(chunk, error)) << error;
   std::vector<uint8_t> back;
   ASSERT_TRUE(clap->getState(back, error)) << error;
-  EXPECT_EQ(back, chunk);
+  EXPECT_TRUE(std::equal(chunk.begin(), chunk.end(), back.begin()));
   EXPECT_EQ(clap->rescans(), 1);
 
   // And the other way, into a new VST 2.4 instance.
@@ -131,6 +143,7 @@ TEST_P(ClapEdition, StateIsTheVstChunkBothWays) {
   float silence[64];
   clap->render({}, silence, silence, 64);
   ASSERT_TRUE(clap->getState(back, error)) << error;
+  back.resize(chunk.size());
   auto other = lv2_test::startVst(edition, 44100.0f, 512);
   ASSERT_EQ(other->setChunk(back, false), static_cast<VstIntPtr>(back.size()));
   EXPECT_EQ(other->getChunk(false), back);

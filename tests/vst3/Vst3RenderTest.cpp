@@ -7,6 +7,7 @@
 // tables, with class IDs that never change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <fstream>
@@ -169,14 +170,19 @@ TEST_P(Vst3Plugins, DescribedFromTheInstrumentsTablesWithItsFixedClassId) {
   EXPECT_NE(json.str().find("\"Sub Categories\": [\"Instrument\", \"Drum\"]"), std::string::npos);
 }
 
-TEST_P(Vst3Plugins, ComponentStateIsTheVstChunkBothWays) {
+// The component's state is the VST 2.4 chunk followed by the kit setup's
+// record (kit_state_tests hold the record to its rules).
+TEST_P(Vst3Plugins, ComponentStateIsTheVstChunkThenTheKitSetup) {
   const Edition& edition = GetParam();
   auto vst = lv2_test::startVst(edition, 44100.0f, 256);
   auto vst3 = loadVst3(edition, 44100, 256);
   std::string error;
   std::vector<uint8_t> state;
   ASSERT_TRUE(vst3->getState(state, error)) << error;
-  EXPECT_EQ(state, vst->getChunk(false));
+  const std::vector<uint8_t> freshChunk = vst->getChunk(false);
+  ASSERT_GT(state.size(), freshChunk.size());
+  EXPECT_TRUE(std::equal(freshChunk.begin(), freshChunk.end(), state.begin()));
+  const std::vector<uint8_t> record(state.begin() + static_cast<long>(freshChunk.size()), state.end());
 
   // A chunk the VST 2.4 build saved after changes loads into a fresh VST3
   // instance: same values (the controller shows them), same sound.
@@ -188,20 +194,22 @@ TEST_P(Vst3Plugins, ComponentStateIsTheVstChunkBothWays) {
   EXPECT_EQ(vst3->controller()->getParamNormalized(edition.slotsPerVoice + 1), 0.125);
   std::vector<uint8_t> back;
   ASSERT_TRUE(vst3->getState(back, error));
-  EXPECT_EQ(back, chunk);
+  std::vector<uint8_t> chunkWithRecord = chunk;
+  chunkWithRecord.insert(chunkWithRecord.end(), record.begin(), record.end());
+  EXPECT_EQ(back, chunkWithRecord);
   lv2_test::Script script = lv2_test::busyScript(edition);
   script.changes.clear();
   EXPECT_EQ(lv2_test::firstDifference(lv2_test::playVst(*vst, script, 256), playVst3(edition, *vst3, script, 256)), -1);
 
   // Only this plug-in's state, exactly: a longer or shorter one is refused
   // and changes nothing.
-  std::vector<uint8_t> longer = chunk;
+  std::vector<uint8_t> longer = chunkWithRecord;
   longer.insert(longer.end(), {1, 2, 3, 4});
   EXPECT_FALSE(vst3->setState(longer, error));
   std::vector<uint8_t> shorter(chunk.begin(), chunk.end() - 1);
   EXPECT_FALSE(vst3->setState(shorter, error));
   ASSERT_TRUE(vst3->getState(back, error));
-  EXPECT_EQ(back, chunk);
+  EXPECT_EQ(back, chunkWithRecord);
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, Vst3Plugins, testing::ValuesIn(lv2_test::editions()), editionName);
