@@ -116,7 +116,8 @@ TEST_P(KitState, ASetupRoundTripsByteForByteAndPlaysAsSet) {
   auto reopened = load();
   ASSERT_TRUE(reopened->setState(saved, error)) << error;
   EXPECT_EQ(state(*reopened), saved);
-  const int note = description->voiceNote(0, description->defaults[description->noteSlot < 0 ? 0 : description->noteSlot]);
+  const int note =
+      description->voiceNote(0, description->defaults[description->noteSlot < 0 ? 0 : description->noteSlot]);
   EXPECT_EQ(peakAfterNote(*reopened, 0x90, note), 0.0f);
   EXPECT_GT(peakAfterNote(*reopened, 0x99, note), 0.0f);
 }
@@ -165,7 +166,8 @@ std::vector<Case> cases() {
   return all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Editions, KitState, testing::ValuesIn(cases()),
-                         [](const testing::TestParamInfo<Case>& info) { return info.param.plugin + info.param.format; });
+INSTANTIATE_TEST_SUITE_P(Editions, KitState, testing::ValuesIn(cases()), [](const testing::TestParamInfo<Case>& info) {
+  return info.param.plugin + info.param.format;
+});
 
 }  // namespace
