@@ -15,6 +15,11 @@ daw_test.py tests the VST 2.4 builds:
      under its port symbol, as the same 32-bit float.
   4. "restore": a fresh Ardour process loads the saved session and exports
      "Changed" again: equal to the export from before the save.
+
+With --multi the same runs with the bundle's Multi plug-in: Ardour lists its
+outputs by name, its main pair exports what drumrender renders through the
+stereo plug-in, and a change to its kit setup (a voice's note) made through
+Ardour plays as drumrender's --note and survives the save.
 """
 
 import os
@@ -47,6 +52,28 @@ def names(captions, voices):
     return [f"Voice {v + 1} {c}" for v in range(voices) for c in captions]
 
 
+def setup_ports(voices, fixed_notes, reverb, multi):
+    """The kit setup's control ports after the parameters', as (symbol,
+    name): the channel, each voice's choke group and (fixed notes) note, and
+    in the Multi plug-in each voice's output and the reverb's."""
+    ports = [("midi_channel", "MIDI Channel")]
+    ports += [(f"v{v + 1}_choke", f"Voice {v + 1} Choke") for v in range(voices)]
+    if fixed_notes:
+        ports += [(f"v{v + 1}_midi_note", f"Voice {v + 1} MIDI Note") for v in range(voices)]
+    if multi:
+        ports += [(f"v{v + 1}_output", f"Voice {v + 1} Output") for v in range(voices)]
+        if reverb:
+            ports.append(("return_output", "Reverb Output"))
+    return ports
+
+
+def output_names(voices, reverb, multi):
+    """The audio outputs: the main pair, then (Multi) each voice's and the
+    reverb's."""
+    pairs = [f"Voice {v + 1}" for v in range(voices)] + (["Reverb"] if reverb else []) if multi else []
+    return ["Left", "Right"] + [f"{pair} {side}" for pair in pairs for side in ("Left", "Right")]
+
+
 # The LV2 plug-ins, their notes (as in the VST 2.4 test) and the changes made
 # through Ardour; a control index is the VST 2.4 parameter index.
 PLUGINS = {
@@ -70,6 +97,10 @@ PLUGINS = {
         "changes": [(0, 0.123456789), (7, 1.0), (25, 0.8), (68, 0.1)],
     },
 }
+SETUP = {"Trommex": (8, False, False), "TrommexFixed": (8, True, False), "Brakkum2": (6, True, True)}
+# The Multi plug-in's change to the kit setup made through Ardour: voice 1
+# answers note 35 instead of 36, so the pattern's kicks no longer sound.
+MULTI_SETUP_CHANGE = ("v1_midi_note", 35.0, ["--note", "1=35"])
 
 
 class Lv2DawTest(daw_test.DawTest):
@@ -83,6 +114,19 @@ class Lv2DawTest(daw_test.DawTest):
         self.plugin_path = os.path.join(self.bundle, self.kind + ".so")
         self.expect = dict(PLUGINS[self.kind])
         self.expect["program"] = None
+        # The Multi plug-in: its own URI and name, an output per voice, the
+        # same parameters, and a change to the kit setup among the changes.
+        self.multi = args.multi
+        voices, fixed_notes, reverb = SETUP[self.kind]
+        setup = setup_ports(voices, fixed_notes, reverb, self.multi)
+        self.expect["symbols"] = self.expect["symbols"] + [symbol for symbol, _ in setup]
+        self.expect["control_names"] = self.expect["param_names"] + [name for _, name in setup]
+        self.expect["outputs"] = output_names(voices, reverb, self.multi)
+        if self.multi:
+            self.expect["name"] += " Multi"
+            self.expect["uri"] += "/multi"
+            symbol, value, _ = MULTI_SETUP_CHANGE
+            self.expect["changes"] = self.expect["changes"] + [(self.expect["symbols"].index(symbol), value)]
         self.work = os.path.abspath(args.work)
         self.session_dir = os.path.join(self.work, "session")
         self.export_dir = os.path.join(self.work, "export")
@@ -101,7 +145,8 @@ class Lv2DawTest(daw_test.DawTest):
 
     def extra_spec(self):
         preset = self.expect["preset"]
-        return {"plugin": self.expect["uri"], "plugin_type": "LV2", "preset_label": preset[0] if preset else None}
+        return {"plugin": self.expect["uri"], "plugin_type": "LV2", "preset_label": preset[0] if preset else None,
+                "strict_io": True}
 
     def check_identity(self, findings):
         values = {}
@@ -111,17 +156,20 @@ class Lv2DawTest(daw_test.DawTest):
         wanted = {
             "info_name": [expect["name"]], "info_unique_id": [expect["uri"]], "info_creator": [VENDOR],
             "info_category": ["Instrument Plugin"], "info_instrument": ["1"], "info_inputs": ["0", "1"],
-            "info_outputs": ["2", "0"], "plugin_name": [expect["name"]], "plugin_unique_id": [expect["uri"]],
+            "info_outputs": [str(len(expect["outputs"])), "0"], "plugin_name": [expect["name"]],
+            "plugin_unique_id": [expect["uri"]],
             "plugin_maker": [VENDOR], "insert_instrument": ["1"], "insert_outputs": ["2"],
         }
         wrong = {k: (values.get(k, [None])[0], v) for k, v in wanted.items() if values.get(k, [None])[0] != v}
         check(not wrong, f"Ardour saw (found, expected): {wrong}")
         names = [name for _, name in values.get("parameter", [])]
-        check(names == expect["param_names"], f"control names in Ardour: {names}")
+        check(names == expect["control_names"], f"control names in Ardour: {names}")
+        outputs = [name for _, name in values.get("output", [])]
+        check(outputs == expect["outputs"], f"outputs in Ardour: {outputs}")
         presets = sorted(label for _, label in values.get("program", []))
         check(presets == expect.get("presets", []), f"presets in Ardour: {presets}")
         self.log(f"Ardour loaded {expect['uri']}: {expect['name']}, instrument, {len(names)} controls, "
-                 f"{len(presets)} preset(s)")
+                 f"{len(outputs)} outputs, {len(presets)} preset(s)")
         notes = [(int(f[1]), int(f[2]), int(f[3])) for f in findings if f[0] == "note"]
         check(notes == sorted(expect["notes"]) * 2, f"notes in Ardour's regions: {notes}")
 
@@ -161,7 +209,12 @@ class Lv2DawTest(daw_test.DawTest):
         if self.expect["preset"]:
             settings += ["--preset", self.expect["preset"][1]]
         for index, value in self.expect["changes"]:
-            settings += ["--set", f"{self.expect['symbols'][index]}={value!r}"]
+            if self.expect["symbols"][index] == MULTI_SETUP_CHANGE[0]:
+                settings += MULTI_SETUP_CHANGE[2]
+            else:
+                settings += ["--set", f"{self.expect['symbols'][index]}={value!r}"]
+        # The references are drumrender's renders of the stereo plug-in: the
+        # Multi plug-in's main pair must be the same.
         default_wav = self.render_reference("default", [])
         changed_wav = self.render_reference("changed", settings)
         exports = {name: os.path.join(self.export_dir, name + ".wav") for name in ("default", "changed", "restored")}
@@ -183,4 +236,5 @@ class Lv2DawTest(daw_test.DawTest):
 
 
 if __name__ == "__main__":
-    sys.exit(daw_test.main(Lv2DawTest, ("--bundle", "the plug-in's LV2 bundle folder"), "unused (VST 2.4 only)", __doc__))
+    sys.exit(daw_test.main(Lv2DawTest, ("--bundle", "the plug-in's LV2 bundle folder"), "unused (VST 2.4 only)", __doc__,
+                           ("--multi", "the bundle's Multi plug-in (an output per voice)")))

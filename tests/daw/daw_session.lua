@@ -24,6 +24,7 @@
 --   session_dir, session_name
 --   plugin         name Ardour lists the plug-in under (LV2: its URI)
 --   plugin_type    "LXVST" (default), "LV2" or "VST3"
+--   strict_io      true: the tracks keep two outputs whatever the plug-in has
 --   rate, block    sample rate and engine period
 --   frames         length of the pattern region and of every export
 --   export_preset  id of the export preset, export_dir, export_name
@@ -142,6 +143,11 @@ local function report_identity(info, insert)
   report("plugin_parameters", plugin:parameter_count())
   report("insert_instrument", insert:is_instrument() and 1 or 0)
   report("insert_outputs", insert:output_streams():n_audio())
+  -- Every audio output the plug-in offers, by the name Ardour shows.
+  local audio = ARDOUR.DataType("audio")
+  for i = 0, insert:natural_output_streams():n_audio() - 1 do
+    report("output", i, plugin:describe_io_port(audio, false, i).name)
+  end
   if spec.plugin_type == "LV2" then
     -- An LV2 plug-in's parameters are its ports: the control inputs count,
     -- numbered as Ardour numbers them for set_processor_param.
@@ -237,7 +243,10 @@ local function create()
   local stereo = ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2)
   local tracks = {}
   for _, name in ipairs({ "Default", "Changed" }) do
-    local list = Session:new_midi_track(midi, stereo, false, info, nil, nil, 1, name,
+    -- Strict I/O: a plug-in with more outputs than the main pair (the
+    -- kit's separate outputs) plays its main pair into the track's two, as
+    -- when a user adds it; the others wait for the user's routing.
+    local list = Session:new_midi_track(midi, stereo, spec.strict_io or false, info, nil, nil, 1, name,
       ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, false, false)
     check(list:size() == 1, "track " .. name .. " not created")
     tracks[name] = list:front()

@@ -491,7 +491,7 @@ class DawTest:
 
 
 def main(test_class=None, plugin_option=("--plugin", "the plug-in library (.so)"),
-         scanner_help="Ardour's VST scanner", description=__doc__):
+         scanner_help="Ardour's VST scanner", description=__doc__, flag=None):
     """Runs one DAW test from the command line; the LV2 test passes its own
     class and names its plug-in by bundle."""
     parser = argparse.ArgumentParser(description=description, formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -500,6 +500,8 @@ def main(test_class=None, plugin_option=("--plugin", "the plug-in library (.so)"
     parser.add_argument("--work", required=True, help="scratch folder, emptied first")
     parser.add_argument("--ardour-lua", default="ardour7-lua", help="Ardour's headless Lua session runner")
     parser.add_argument("--scanner", default="/usr/lib/ardour7/ardour-vst-scanner", help=scanner_help)
+    if flag:
+        parser.add_argument(flag[0], action="store_true", help=flag[1])
     args = parser.parse_args()
     try:
         (test_class or DawTest)(args).run()

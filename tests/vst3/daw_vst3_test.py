@@ -15,7 +15,9 @@ daw_test.py tests the VST 2.4 builds, and holds it to the VST 2.4 build:
      "Changed" (Brakkum2's filter switch among them), saves and exports:
      equal to the VST 2.4 build rendered with the same program and values.
      Brakkum2's four programs must be listed by name, and the saved state
-     must hold the VST 2.4 build's chunk and the program.
+     must hold the VST 2.4 build's chunk (then the kit setup's record) and
+     the program. Ardour lists the main output and the voices' and the
+     reverb's auxiliary outputs.
   4. "restore": a fresh Ardour process loads the saved session and exports
      "Changed" again: equal to the export from before the save; and once
      more from a copy of the project file without Ardour's own record of the
@@ -53,6 +55,16 @@ TROMMEX_CAPTIONS = ["Pitch", "Mod Amt", "Mod Rte", "Tone Release", "Tone Vol", "
                     "Noise Release", "Noise Vol", "Pan", "Crush", "Vol", "Note"]
 BRAKKUM2_CAPTIONS = ["Pitch", "Mod Depth", "Mod Rate", "Tone Decay", "Tone Volume", "Noise Decay", "Noise Volume",
                      "Lo / Hi Pass", "Cut", "Res", "Crush", "Reverb", "Pan", "Volume"]
+# The output buses: the main one, then one per voice and the reverb's.
+OUTPUT_PAIRS = {
+    "Trommex": ["Stereo Out"] + [f"Voice {v + 1}" for v in range(8)],
+    "TrommexFixed": ["Stereo Out"] + [f"Voice {v + 1}" for v in range(8)],
+    "Brakkum2": ["Stereo Out"] + [f"Voice {v + 1}" for v in range(6)] + ["Reverb"],
+}
+# The kit setup's record after the chunk in the component's state: 12 bytes
+# and 3 a voice.
+RECORD_BYTES = {"Trommex": 12 + 3 * 8, "TrommexFixed": 12 + 3 * 8, "Brakkum2": 12 + 3 * 6}
+
 PARAM_NAMES = {
     "Trommex": names(TROMMEX_CAPTIONS, 8),
     "TrommexFixed": names(TROMMEX_CAPTIONS[:13], 8),
@@ -107,7 +119,8 @@ class Vst3DawTest(daw_test.DawTest):
         info = infos[0].attrib
         expected = {
             "uid": CLASS_IDS[self.kind], "name": self.kind, "vendor": VENDOR, "category": "Instrument|Drum",
-            "n_inputs": "0", "n_outputs": "2", "n_aux_inputs": "0", "n_aux_outputs": "0", "n_midi_inputs": "1",
+            "n_inputs": "0", "n_outputs": "2", "n_aux_inputs": "0",
+            "n_aux_outputs": str(2 * len(OUTPUT_PAIRS[self.kind][1:])), "n_midi_inputs": "1",
             "n_midi_outputs": "0",
         }
         wrong = {k: (info.get(k), v) for k, v in expected.items() if info.get(k) != v}
@@ -115,7 +128,7 @@ class Vst3DawTest(daw_test.DawTest):
         self.log(f"scanned: {info['name']} class {info['uid']} by {info['vendor']}, {info['category']}")
 
     def extra_spec(self):
-        return {"plugin": self.kind, "plugin_type": "VST3"}
+        return {"plugin": self.kind, "plugin_type": "VST3", "strict_io": True}
 
     def check_identity(self, findings):
         values = {}
@@ -125,12 +138,18 @@ class Vst3DawTest(daw_test.DawTest):
         uid = CLASS_IDS[self.kind]
         wanted = {
             "info_name": [self.kind], "info_unique_id": [uid], "info_creator": [VENDOR],
-            "info_instrument": ["1"], "info_inputs": ["0", "1"], "info_outputs": ["2", "0"],
+            "info_instrument": ["1"], "info_inputs": ["0", "1"],
+            "info_outputs": [str(2 * len(OUTPUT_PAIRS[self.kind])), "0"],
             "plugin_name": [self.kind], "plugin_unique_id": [uid], "plugin_maker": [VENDOR],
             "insert_instrument": ["1"], "insert_outputs": ["2"],
         }
         wrong = {k: (values.get(k, [None])[0], v) for k, v in wanted.items() if values.get(k, [None])[0] != v}
         check(not wrong, f"Ardour saw (found, expected): {wrong}")
+        outputs = [name for _, name in values.get("output", [])]
+        # Ardour names a bus's channels by the bus: "Voice 3 1", "Voice 3 2".
+        check(outputs == [f"{pair} {c}" for pair in OUTPUT_PAIRS[self.kind] for c in (1, 2)],
+              f"outputs in Ardour: {outputs}")
+        self.log(f"Ardour shows {len(outputs)} outputs: {', '.join(outputs)}")
         names = [name for _, name in values.get("parameter", [])]
         check(names[:expect["params"]] == PARAM_NAMES[self.kind], f"parameter names in Ardour: {names}")
         programs = [label for _, label in values.get("program", [])]
@@ -184,8 +203,11 @@ class Vst3DawTest(daw_test.DawTest):
                 entry = at + 8 + 20 * i
                 offset, size = struct.unpack_from("<qq", state, entry + 4)
                 parts[state[entry:entry + 4]] = state[offset:offset + size]
-            check(parts.get(b"Comp") == chunk, f"track {track}: the stored component state is not the VST 2.4 "
-                                               f"build's chunk ({len(parts.get(b'Comp', b''))} against {len(chunk)} bytes)")
+            component = parts.get(b"Comp", b"")
+            check(component[:len(chunk)] == chunk and len(component) == len(chunk) + RECORD_BYTES[self.kind]
+                  and component[len(chunk):len(chunk) + 4] == b"KSET",
+                  f"track {track}: the stored component state is not the VST 2.4 build's chunk and the kit "
+                  f"setup ({len(component)} bytes against {len(chunk)} + {RECORD_BYTES[self.kind]})")
             if program is not None:
                 check(parts.get(b"Cont") == struct.pack("<i", program),
                       f"track {track}: stored controller state {parts.get(b'Cont')}, expected program {program}")
