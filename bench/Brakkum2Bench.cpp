@@ -42,6 +42,32 @@ void renderRun(benchmark::State& state, int sounding) {
   checkStillSounding(state, engine, sounding);
 }
 
+// All six voices and the reverb return, each on a pair of its own (the
+// separate outputs), the pairs zeroed per block as the instrument zeroes
+// them: to set beside AllVoices.
+void AllVoicesApart(benchmark::State& state) {
+  const int block = static_cast<int>(state.range(0));
+  auto bank = heldBank();
+  Drum2Engine engine(kRate, bank->values(0));
+  engine.selectFilters();
+  engine.reserveSendBuffers(block);
+  const auto frames = static_cast<size_t>(block);
+  std::vector<float> pairs(2 * (kNumVoices + 1) * frames);
+  float* own[kNumVoices][2];
+  for (int v = 0; v < kNumVoices; ++v) {
+    own[v][0] = pairs.data() + (2 * v) * frames;
+    own[v][1] = pairs.data() + (2 * v + 1) * frames;
+    engine.voice(v).trigger(0, 1.0f);
+  }
+  float* const wet[2] = {pairs.data() + 2 * kNumVoices * frames, pairs.data() + (2 * kNumVoices + 1) * frames};
+  timeBlocks(state, [&](float* left, float* right, int n, int /*done*/) {
+    std::fill(pairs.begin(), pairs.end(), 0.0f);
+    engine.renderRouted(left, right, own, wet, n);
+    benchmark::DoNotOptimize(pairs.data());
+  });
+  checkStillSounding(state, engine, kNumVoices);
+}
+
 // The reverb alone, fed the dry sends of six held voices (recorded once).
 void ReverbAlone(benchmark::State& state) {
   auto bank = heldBank();
@@ -67,6 +93,7 @@ void ReverbAlone(benchmark::State& state) {
 
 [[maybe_unused]] const bool kVoiceRuns = registerVoiceRuns(renderRun, kNumVoices);
 BENCHMARK(ReverbAlone)->Arg(32)->Arg(128)->Arg(512);
+BENCHMARK(AllVoicesApart)->Arg(32)->Arg(128)->Arg(512);
 
 }  // namespace
 

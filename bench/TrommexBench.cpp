@@ -1,9 +1,12 @@
 // Trommex's engine on its own, built once per build (per-note and fixed-note):
-// one voice sounding, all eight sounding for the whole run, and no voice
-// sounding, in blocks of 32, 128 and 512 frames at 44.1 kHz.
+// one voice sounding, all eight sounding for the whole run (on the main pair,
+// and each on a pair of its own), and no voice sounding, in blocks of 32,
+// 128 and 512 frames at 44.1 kHz.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "DrumEngine.h"
 #include "EngineRun.h"
@@ -44,6 +47,31 @@ void renderRun(benchmark::State& state, int sounding, bool wide = true, bool one
   checkStillSounding(state, engine, sounding);
 }
 
+// All eight voices sounding, each on a pair of its own (the separate
+// outputs), every pair zeroed per block as the instrument zeroes it: to set
+// beside AllVoices, the same voices on the main pair.
+void AllVoicesApart(benchmark::State& state) {
+  DrumEngine engine(kRate);
+  engine.parameterUpdated(100);
+  const auto frames = static_cast<size_t>(state.range(0));
+  std::vector<float> pairs(2 * kNumVoices * frames);
+  float* own[kNumVoices][2];
+  for (int v = 0; v < kNumVoices; ++v) {
+    own[v][0] = pairs.data() + (2 * v) * frames;
+    own[v][1] = pairs.data() + (2 * v + 1) * frames;
+    holdEnvelopes(engine, v);
+    engine.voice(v).trigger(0, 1.0f);
+  }
+  timeBlocks(state, [&](float* left, float* right, int n, int /*done*/) {
+    std::memset(left, 0, sizeof(float) * static_cast<size_t>(n));
+    std::memset(right, 0, sizeof(float) * static_cast<size_t>(n));
+    std::fill(pairs.begin(), pairs.end(), 0.0f);
+    engine.renderRouted(left, right, own, n);
+    benchmark::DoNotOptimize(pairs.data());
+  });
+  checkStillSounding(state, engine, kNumVoices);
+}
+
 void OneVoiceSse2(benchmark::State& state) {
   renderRun(state, 1, false);
 }
@@ -59,6 +87,7 @@ void AllVoicesOneByOne(benchmark::State& state) {
 BENCHMARK(OneVoiceSse2)->Arg(512);
 BENCHMARK(AllVoicesSse2)->Arg(32)->Arg(128)->Arg(512);
 BENCHMARK(AllVoicesOneByOne)->Arg(512);
+BENCHMARK(AllVoicesApart)->Arg(32)->Arg(128)->Arg(512);
 
 }  // namespace
 

@@ -66,10 +66,14 @@ inline void expectSameAsTwin(PluginHost& vst, InstrumentHost& other, const Editi
     ASSERT_EQ(std::bit_cast<uint32_t>(expected[i]), std::bit_cast<uint32_t>(got[i])) << "sample " << i;
   }
   EXPECT_TRUE(audible);
+  // The state: the VST 2.4 DLL's chunk, then the kit setup's record.
   std::vector<uint8_t> state;
   std::string error;
   ASSERT_TRUE(other.getState(state, error)) << error;
-  EXPECT_EQ(state, vst.getChunk(false));
+  const std::vector<uint8_t> chunk = vst.getChunk(false);
+  ASSERT_GT(state.size(), chunk.size());
+  EXPECT_TRUE(std::equal(chunk.begin(), chunk.end(), state.begin()));
+  EXPECT_EQ(state[chunk.size()], 'K');
 }
 
 }  // namespace dll_twin
