@@ -111,7 +111,8 @@ linux-x86:
 AARCH64_TARGETS = Trommex TrommexFixed Brakkum2 Trommex_lv2 TrommexFixed_lv2 Brakkum2_lv2 \
   Trommex_vst3 TrommexFixed_vst3 Brakkum2_vst3 Trommex_clap TrommexFixed_clap Brakkum2_clap \
   Trommex_ui TrommexFixed_ui Brakkum2_ui vstinfo drumrender
-AARCH64_TEST_TARGETS = crossrender EditorSnapshotX11 x11_picture_tests lv2_render_tests
+AARCH64_TEST_TARGETS = crossrender EditorSnapshotX11 x11_picture_tests lv2_render_tests \
+  kitrender_trommex kitrender_trommexfixed kitrender_brakkum2
 AARCH64_TESTS = ^x11\.windows_pictures$$|^lv2_render_tests\.
 AARCH64_CMAKE = -DCMAKE_TOOLCHAIN_FILE=$(ROOT)/cmake/linux-aarch64.cmake
 linux-aarch64:

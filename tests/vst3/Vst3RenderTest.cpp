@@ -59,8 +59,7 @@ float vst3Value(const Edition& edition, int index, float value) {
   return edition.parameters == 84 ? std::trunc(value) : static_cast<float>(std::lround(value * 10.0f)) / 3.0f;
 }
 
-lv2_test::Stereo playVst3(const Edition& edition, Vst3Instrument& host, const lv2_test::Script& script,
-                          int32_t block) {
+lv2_test::Stereo playVst3(const Edition& edition, Vst3Instrument& host, const lv2_test::Script& script, int32_t block) {
   return lv2_test::play(
       script, block, [&](int index, float value) { host.setParameter(index, vst3Value(edition, index, value)); },
       [&](const std::vector<MidiMessage>& messages, float* left, float* right, int32_t frames) {
@@ -150,7 +149,8 @@ TEST_P(Vst3Plugins, DescribedFromTheInstrumentsTablesWithItsFixedClassId) {
     EXPECT_EQ(info.id, static_cast<vst3::ParamID>(k));
     // Defaults and the values a new instance holds are the VST 2.4 build's.
     const float expected = vst3Value(edition, k, vst->getParameter(k));
-    EXPECT_EQ(std::bit_cast<uint32_t>(static_cast<float>(info.defaultNormalizedValue)), std::bit_cast<uint32_t>(expected))
+    EXPECT_EQ(std::bit_cast<uint32_t>(static_cast<float>(info.defaultNormalizedValue)),
+              std::bit_cast<uint32_t>(expected))
         << k;
     EXPECT_EQ(std::bit_cast<uint32_t>(vst3->parameter(k)), std::bit_cast<uint32_t>(expected)) << k;
   }
