@@ -45,6 +45,11 @@ std::string narrow(const TChar* text) {
 
 // Silence in every channel of every output bus that has a buffer, of the
 // sample size the host announced.
+// The silence flags of a bus whose `channels` channels are all silent.
+uint64 silentChannels(int32 channels) {
+  return channels <= 0 ? 0 : channels >= 64 ? ~0ull : (1ull << channels) - 1;
+}
+
 void silenceOutputs(ProcessData& block, int32_t frames) {
   if (block.numOutputs <= 0 || !block.outputs || frames <= 0) return;
   for (int32 b = 0; b < block.numOutputs; ++b) {
@@ -57,7 +62,7 @@ void silenceOutputs(ProcessData& block, int32_t frames) {
         std::fill(bus.channelBuffers32[c], bus.channelBuffers32[c] + frames, 0.0f);
       }
     }
-    bus.silenceFlags = bus.numChannels >= 64 ? ~0ull : (1ull << bus.numChannels) - 1;
+    bus.silenceFlags = silentChannels(bus.numChannels);
   }
 }
 
@@ -398,6 +403,7 @@ tresult VST3_API Vst3Plugin::process(ProcessData& block) {
     if (!usable) {
       for (int32 c = 0; c < bus.numChannels && bus.channelBuffers32; ++c)
         if (bus.channelBuffers32[c]) std::fill_n(bus.channelBuffers32[c], frames, 0.0f);
+      bus.silenceFlags = silentChannels(bus.numChannels);
       continue;
     }
     bus.silenceFlags = 0;
