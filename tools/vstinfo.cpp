@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "FxFile.h"
+#include "InstrumentDescription.h"
 #include "InstrumentHostFactory.h"
 #include "OpcodePointers.h"
 #include "PluginHost.h"
@@ -163,15 +164,18 @@ std::vector<std::string> programNames(PluginHost& host) {
 
 int usage(FILE* out) {
   std::fprintf(out,
-               "usage: vstinfo [--programs] [--timeout SECONDS] PLUGIN\n"
+               "usage: vstinfo [--programs] [--state FILE] [--timeout SECONDS] PLUGIN\n"
                "       vstinfo --preset FILE [PLUGIN]\n"
                "Prints what a host sees of PLUGIN: a VST 2.4 library (.so), a VST3 bundle\n"
-               "(.vst3), a CLAP file (.clap), or an LV2 bundle folder or plug-in URI. With\n"
-               "--programs, prints only the program names, one a line. With --preset, prints\n"
-               "the header and program names of a VST 2.4 preset (.fxp) or bank (.fxb) file\n"
-               "and, with a VST 2.4 PLUGIN, the parameter values loading it sets. A call into\n"
-               "the plug-in that takes longer than --timeout seconds (default %g, 0: no\n"
-               "limit) ends vstinfo with a message.\n",
+               "(.vst3), a CLAP file (.clap), or an LV2 bundle folder or plug-in URI; for the\n"
+               "last three also its stereo output pairs and, for this project's instruments,\n"
+               "their kit setup (MIDI channel, each voice's output, choke group and note).\n"
+               "With --state, a VST3 or CLAP plug-in loads a saved state first (as drumrender\n"
+               "--save-chunk writes it). With --programs, prints only the program names, one\n"
+               "a line. With --preset, prints the header and program names of a VST 2.4\n"
+               "preset (.fxp) or bank (.fxb) file and, with a VST 2.4 PLUGIN, the parameter\n"
+               "values loading it sets. A call into the plug-in that takes longer than\n"
+               "--timeout seconds (default %g, 0: no limit) ends vstinfo with a message.\n",
                kDefaultCallSeconds);
   return out == stdout ? 0 : 2;
 }
@@ -216,14 +220,59 @@ std::vector<std::string> programNames(const InstrumentHost& instrument) {
   return names;
 }
 
+// The stereo pairs a plug-in offers, and the kit setup of our instruments:
+// the MIDI channel, the return's output, and each voice's output, choke
+// group and note.
+void printOutputsAndSetup(InstrumentHost& instrument) {
+  const int32_t pairs = instrument.outputPairs();
+  std::printf("Outputs:        %d stereo pair%s\n", pairs, pairs == 1 ? "" : "s");
+  for (int32_t p = 0; p < pairs; ++p) std::printf("  %3d  %s\n", p, printable(instrument.outputPairName(p)).c_str());
+  const InstrumentDescription* description = instrument.kitDescription();
+  KitSetup::Values setup{};
+  std::string error;
+  if (!description || !instrument.kitSetup(setup, error)) {
+    std::printf("Kit setup:      none%s\n", error.empty() ? "" : (" (" + printable(error) + ")").c_str());
+    return;
+  }
+  const auto output = [](int value) { return value == KitSetup::kOwn ? "own" : "main"; };
+  std::printf("Kit setup:      MIDI channel %s", setup.channel == 0 ? "omni" : std::to_string(setup.channel).c_str());
+  if (description->returnName) std::printf(", %s output %s", description->returnName, output(setup.returnOutput));
+  std::printf("\n  %5s  %-6s  %-5s  %s\n", "voice", "output", "choke", "note");
+  for (int v = 0; v < description->voices; ++v) {
+    // The per-note build's notes are its Note parameters'.
+    const std::string note =
+        description->noteSlot >= 0
+            ? std::to_string(description->voiceNote(
+                  v, instrument.parameter(v * description->slotsPerVoice + description->noteSlot))) +
+                  " (Note parameter)"
+            : std::to_string(setup.note[v]);
+    std::printf("  %5d  %-6s  %-5s  %s\n", v + 1, output(setup.output[v]),
+                setup.choke[v] == 0 ? "none" : std::to_string(setup.choke[v]).c_str(), note.c_str());
+  }
+}
+
 // vstinfo PLUGIN for a VST3, CLAP or LV2 plug-in: what the instrument
 // interface tells of it.
-int describeInstrument(const std::string& path, bool programsOnly) {
+int describeInstrument(const std::string& path, bool programsOnly, const std::string& stateFile) {
   std::string error;
   const std::unique_ptr<InstrumentHost> instrument = InstrumentHostFactory::open(path, 44100.0, 512, error);
   if (!instrument) {
     std::fprintf(stderr, "vstinfo: %s\n", error.c_str());
     return 1;
+  }
+  if (!stateFile.empty()) {
+    std::vector<uint8_t> bytes;
+    if (!instrument->keepsChunks()) {
+      error = path + ": an " + instrument->format() + " plug-in takes no saved state; its state is its control values";
+    } else if (PluginStateFile::read(stateFile, bytes, error) && instrument->setState(bytes, error)) {
+      error.clear();
+    } else if (error.empty()) {
+      error = stateFile + ": refused";
+    }
+    if (!error.empty()) {
+      std::fprintf(stderr, "vstinfo: %s\n", error.c_str());
+      return 1;
+    }
   }
   const std::vector<std::string> programs = programNames(*instrument);
   if (programsOnly) {
@@ -249,9 +298,14 @@ int describeInstrument(const std::string& path, bool programsOnly) {
                   instrument->parameter(i), printable(instrument->parameterName(i)).c_str());
     }
   }
+  printOutputsAndSetup(*instrument);
   std::vector<uint8_t> state;
+  const InstrumentDescription* description = instrument->kitDescription();
   if (instrument->getState(state, error)) {
-    std::printf("State:          %zu bytes\n", state.size());
+    std::printf("State:          %zu bytes", state.size());
+    const auto chunk = description ? static_cast<size_t>(description->stateBytes) : state.size();
+    if (state.size() > chunk) std::printf(" (%zu-byte chunk, %zu-byte kit setup)", chunk, state.size() - chunk);
+    std::printf("\n");
   } else {
     std::printf("State:          none (%s)\n", printable(error).c_str());
   }
@@ -356,6 +410,7 @@ int run(int argc, char** argv) {
   bool programsOnly = false;
   std::string path;
   std::string presetFile;
+  std::string stateFile;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") return usage(stdout);
@@ -367,6 +422,12 @@ int run(int argc, char** argv) {
         return usage(stderr);
       }
       presetFile = argv[++i];
+    } else if (arg == "--state") {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "vstinfo: --state needs a file\n");
+        return usage(stderr);
+      }
+      stateFile = argv[++i];
     } else if (!arg.empty() && arg[0] == '-') {
       std::fprintf(stderr, "vstinfo: unknown option %s\n", arg.c_str());
       return usage(stderr);
@@ -377,11 +438,17 @@ int run(int argc, char** argv) {
     }
   }
   if (!presetFile.empty()) {
-    if (programsOnly) return usage(stderr);
+    if (programsOnly || !stateFile.empty()) return usage(stderr);
     return showPreset(presetFile, path);
   }
   if (path.empty()) return usage(stderr);
-  if (!namesVst2(path)) return describeInstrument(path, programsOnly);
+  if (!namesVst2(path)) return describeInstrument(path, programsOnly, stateFile);
+  if (!stateFile.empty()) {
+    std::fprintf(stderr,
+                 "vstinfo: --state loads the state of a VST3 or CLAP plug-in; --preset shows a VST 2.4 "
+                 "preset or bank file loaded\n");
+    return 2;
+  }
 
   // VST 2.4: the description reaches past the instrument interface to the
   // harness for what only this format has. Opened, not started, so that a

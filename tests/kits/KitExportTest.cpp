@@ -714,6 +714,73 @@ TEST_F(KitExportTest, EveryEditionGivesTheSameKit) {
 }
 #endif
 
+#ifdef BRAKKUM2_CLAP
+TEST_F(KitExportTest, TheKitSetupsNotesAndChokeGroupsReachTheKit) {
+  // Voices 1 and 2 (notes 36, 38) in choke group 2, voice 3 moved from
+  // note 40 to 60.
+  const std::vector<std::string> setup = {"--program", "0", "--choke", "1=2", "--choke", "2=2", "--note", "3=60"};
+  std::vector<std::string> args = setup;
+  args.insert(args.end(), {"--layers", "127"});
+  const RunResult result = exportKit(BRAKKUM2_CLAP, args);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::string kit = "Brakkum2-Soft";
+  const std::vector<int> notes = {36, 38, 41, 43, 45, 60};
+  const std::map<int, std::string> groups = {{36, "2"}, {38, "2"}};
+
+  // Hydrogen: the notes as MIDI notes, the group as mute group (-1 none).
+  const fs::path xml = kitFolder() / "hydrogen" / kit / "drumkit.xml";
+  const std::vector<std::string> instruments = elements(plugin_test::readTextFile(xml), "instrument");
+  ASSERT_EQ(instruments.size(), notes.size());
+  for (size_t i = 0; i < notes.size(); ++i) {
+    SCOPED_TRACE("note " + std::to_string(notes[i]));
+    EXPECT_EQ(elements(instruments[i], "midiOutNote"), std::vector<std::string>{std::to_string(notes[i])});
+    const auto group = groups.find(notes[i]);
+    EXPECT_EQ(elements(instruments[i], "muteGroup"),
+              std::vector<std::string>{group == groups.end() ? "-1" : group->second});
+  }
+  const RunResult lint = plugin_test::runTool(XMLLINT_PATH, {"--noout", "--schema", DRUMKIT_XSD, xml.string()}, dir);
+  EXPECT_EQ(lint.exitCode, 0) << lint.err;
+  // Hydrogen loads it (h2cli's check, the ALSA driver failing at once).
+  fs::create_directories(dir / "home");
+  const fs::path archive = kitFolder() / (kit + ".h2drumkit");
+  const RunResult checked = plugin_test::runTool(
+      "/usr/bin/env", {"HOME=" + (dir / "home").string(), H2CLI_PATH, "-d", "alsa", "--check", archive.string()}, dir);
+  EXPECT_EQ(checked.exitCode, 0) << checked.out << checked.err;
+  EXPECT_NE(checked.out.find("Provided drumkit [" + archive.string() + "] is valid"), std::string::npos) << checked.out;
+
+  // SFZ: the group's regions turn each other off, the others play on.
+  std::vector<int> keys;
+  for (const Opcodes& region : parseSfz(plugin_test::readTextFile(kitFolder() / (kit + ".sfz")))) {
+    const int key = std::stoi(region.at("key"));
+    keys.push_back(key);
+    const auto group = groups.find(key);
+    EXPECT_EQ(region.count("group"), group == groups.end() ? 0u : 1u) << key;
+    EXPECT_EQ(region.count("off_by"), group == groups.end() ? 0u : 1u) << key;
+    if (group != groups.end()) {
+      EXPECT_EQ(region.at("group"), group->second);
+      EXPECT_EQ(region.at("off_by"), group->second);
+    }
+  }
+  EXPECT_EQ(keys, notes);
+
+  // The moved voice's sample is its note rendered alone with the same
+  // setup; nothing is left on its old note.
+  EXPECT_FALSE(fs::exists(kitFolder() / kit / sampleName(40, 127)));
+  const Wav sample = render_test::readWav((kitFolder() / kit / sampleName(60, 127)).string());
+  const Wav exact = alone(BRAKKUM2_CLAP, setup, 60, 127, "24");
+  ASSERT_GT(sample.frames(), 0);
+  ASSERT_LE(sample.frames(), exact.frames());
+  for (int64_t frame = 0; frame < sample.frames(); ++frame) {
+    ASSERT_EQ(sample.at(frame, 0), exact.at(frame, 0)) << "frame " << frame;
+    ASSERT_EQ(sample.at(frame, 1), exact.at(frame, 1)) << "frame " << frame;
+  }
+  // The settings are named in the kit's README.
+  const std::string readme = plugin_test::readTextFile(kitFolder() / "README.txt");
+  for (const char* line : {"  --choke 1=2\n", "  --choke 2=2\n", "  --note 3=60\n"})
+    EXPECT_NE(readme.find(line), std::string::npos) << line << readme;
+}
+#endif
+
 TEST_F(KitExportTest, LevelsAndOptions) {
   // --gain scales every sample; --normalize brings the kit's loudest to
   // the level asked, the others keep their relation to it.

@@ -293,6 +293,292 @@ TEST_F(DrumrenderTest, VstThreeAndClapEditionsRenderWhatTheVstBuildRenders) {
 }
 #endif
 
+#ifdef TROMMEX_VST3
+// --- The kit setup and the stems ------------------------------------------------
+
+// An instrument's edition and the notes its voices answer by default.
+struct KitPlugin {
+  const char* what;
+  std::string plugin;
+  std::vector<int> notes;  // per voice
+  bool reverb;             // a reverb return of its own
+};
+
+const std::vector<int> kTrommexVoiceNotes = {36, 39, 42, 46, 40, 45, 44, 42};
+const std::vector<int> kTrommexFixedVoiceNotes = {36, 38, 40, 41, 43, 45, 47, 48};
+const std::vector<int> kBrakkum2VoiceNotes = {36, 38, 40, 41, 43, 45};
+
+// At 120 beats a minute and 480 ticks a quarter, 96 ticks are 0.1 s: 4410
+// frames at 44.1 kHz.
+constexpr int64_t kTenthFrames = 4410;
+
+// A format 1 file: the tempo in its own track, then a track per voice
+// playing the voice's note at 0.1 s x (voice + 1) and again a second later.
+SmfBuilder voiceTracks(const std::vector<int>& notes) {
+  SmfBuilder smf(kTicksPerQuarter);
+  smf.tempo(0, 500000);
+  for (size_t v = 0; v < notes.size(); ++v) {
+    const auto tick = static_cast<uint32_t>(96 * (v + 1));
+    for (const uint32_t at : {tick, tick + 960}) {
+      smf.message(at, 0x99, static_cast<uint8_t>(notes[v]), static_cast<uint8_t>(70 + 5 * v), v + 1);
+      smf.message(at + 48, 0x89, static_cast<uint8_t>(notes[v]), 0, v + 1);
+    }
+  }
+  return smf;
+}
+
+// The frame a voice first sounds at in voiceTracks: its own note's, or that
+// of an earlier voice on the same note.
+int64_t onsetOf(const std::vector<int>& notes, size_t voice) {
+  const auto first = std::find(notes.begin(), notes.end(), notes[voice]) - notes.begin();
+  return (first + 1) * kTenthFrames;
+}
+
+int64_t firstSoundOf(const Wav& wav) {
+  for (int64_t frame = 0; frame < wav.frames(); ++frame)
+    if (wav.at(frame, 0) != 0.0f || wav.at(frame, 1) != 0.0f) return frame;
+  return -1;
+}
+
+bool silentFrom(const Wav& wav, int64_t from, int64_t to) {
+  for (int64_t frame = from; frame < std::min(to, wav.frames()); ++frame)
+    if (wav.at(frame, 0) != 0.0f || wav.at(frame, 1) != 0.0f) return false;
+  return true;
+}
+
+std::string fileBytes(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// The largest difference between the sum of `parts` and `whole`, and the
+// whole's peak.
+std::pair<double, double> sumAgainst(const std::vector<Wav>& parts, const Wav& whole) {
+  double worst = 0.0, level = 0.0;
+  for (size_t i = 0; i < whole.samples.size(); ++i) {
+    double sum = 0.0;
+    for (const Wav& part : parts) sum += part.samples[i];
+    worst = std::max(worst, std::fabs(sum - whole.samples[i]));
+    level = std::max(level, std::fabs(static_cast<double>(whole.samples[i])));
+  }
+  return {worst, level};
+}
+
+class StemsTest : public DrumrenderTest {
+ protected:
+  // drumrender --stems DIR expecting success; the files it wrote by name.
+  std::vector<std::string> stems(std::vector<std::string> args, const fs::path& folder) {
+    args.insert(args.end(), {"--stems", folder.string()});
+    const RunResult result = run(args);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find((folder / "mix.wav").string() + ": "), std::string::npos) << result.out;
+    std::vector<std::string> names;
+    if (fs::is_directory(folder))
+      for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::vector<KitPlugin> plugins() const {
+    std::vector<KitPlugin> list = {
+        {"Trommex CLAP", TROMMEX_CLAP, kTrommexVoiceNotes, false},
+        {"TrommexFixed VST3", TROMMEX_FIXED_VST3, kTrommexFixedVoiceNotes, false},
+        {"Brakkum2 CLAP", BRAKKUM2_CLAP, kBrakkum2VoiceNotes, true},
+    };
+#ifdef BRAKKUM2_LV2
+    // The LV2 bundles give their Multi plug-ins for the stems.
+    list.push_back({"Trommex LV2", TROMMEX_LV2, kTrommexVoiceNotes, false});
+    list.push_back({"TrommexFixed LV2", TROMMEX_FIXED_LV2, kTrommexFixedVoiceNotes, false});
+    list.push_back({"Brakkum2 LV2", BRAKKUM2_LV2, kBrakkum2VoiceNotes, true});
+#endif
+    return list;
+  }
+};
+
+TEST_F(StemsTest, AFilePerVoiceThatAddUpToTheMix) {
+  for (const KitPlugin& p : plugins()) {
+    SCOPED_TRACE(p.what);
+    voiceTracks(p.notes).write(path("voices.mid"));
+    const std::vector<std::string> common = {"--plugin", p.plugin, "--midi", path("voices.mid"), "--bits",
+                                             "32f",      "--tail", "0.5",    "--block",          "300"};
+    const Wav plain = render(common, "plain.wav");
+    const fs::path folder = dir / "stems";
+    fs::remove_all(folder);
+    std::vector<std::string> expected = {".drumrender-stems-files", "mix.wav"};
+    if (p.reverb) expected.push_back("reverb.wav");
+    for (size_t v = 0; v < p.notes.size(); ++v) expected.push_back("voice" + std::to_string(v + 1) + ".wav");
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(stems(common, folder), expected);
+
+    // The mix is the render without --stems, byte for byte.
+    EXPECT_TRUE(fileBytes(folder / "mix.wav") == fileBytes(path("plain.wav")));
+    std::vector<Wav> parts;
+    for (size_t v = 0; v < p.notes.size(); ++v) {
+      parts.push_back(readWav((folder / ("voice" + std::to_string(v + 1) + ".wav")).string()));
+      ASSERT_EQ(parts.back().samples.size(), plain.samples.size());
+      // Each voice's file holds that voice: silent up to its first note,
+      // sounding from that frame on.
+      EXPECT_EQ(firstSoundOf(parts.back()), onsetOf(p.notes, v)) << "voice " << v + 1;
+    }
+    if (p.reverb) {
+      parts.push_back(readWav((folder / "reverb.wav").string()));
+      EXPECT_GT(firstSoundOf(parts.back()), 0) << "the reverb return";
+    }
+    // The same samples added in another order: within float rounding, a
+    // millionth of the mix's peak (a few steps of a float's 24 bits).
+    const auto [worst, level] = sumAgainst(parts, plain);
+    EXPECT_GT(level, 0.1);
+    EXPECT_LE(worst, level * 1e-6);
+  }
+}
+
+TEST_F(StemsTest, OptionsOutOfRangeOrWithoutAKitSetupAreRefused) {
+  struct RefusalCase {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* message;
+  };
+  const std::string folder = path("stems");
+  const RefusalCase cases[] = {
+      {{"--choke", "1=5"}, 2, "--choke needs VOICE=GROUP with GROUP from 0 (none) to 4 (got \"1=5\")"},
+      {{"--choke", "0=1"}, 2, "--choke needs VOICE=GROUP with VOICE from 1 to 8"},
+      {{"--choke", "9=1"}, 2, "--choke needs VOICE=GROUP with VOICE from 1 to 8"},
+      {{"--choke", "1"}, 2, "--choke needs VOICE=GROUP"},
+      {{"--note", "2=128"}, 2, "--note needs VOICE=NOTE with NOTE from 0 to 127"},
+      {{"--note", "2=-1"}, 2, "--note needs VOICE=NOTE with NOTE from 0 to 127"},
+      {{"--note", "2=+60"}, 2, "--note needs VOICE=NOTE with NOTE from 0 to 127"},
+      {{"--output", "1=side"}, 2, "--output needs VOICE=main|own with main or own"},
+      {{"--channel", "17"}, 2, "--channel must be a MIDI channel from 1 to 16, or 0 for every channel"},
+      {{"--channel", "ten"}, 2, "--channel must be a MIDI channel"},
+      {{"--stems", folder, "--kit", path("kit")}, 2, "--stems and --kit write a folder each"},
+      {{"--stems", folder, "--out", path("x.wav")}, 2, "--out has no meaning with --stems"},
+      // Known only once the plug-in is: its voices, its notes, its format.
+      {{"--choke", "8=1", "--plugin", BRAKKUM2_CLAP}, 1, "--choke 8=1: Brakkum2 has 6 voices"},
+      {{"--output", "7=own", "--plugin", BRAKKUM2_VST3}, 1, "--output 7=own: Brakkum2 has 6 voices"},
+      {{"--note", "1=60", "--plugin", TROMMEX_CLAP}, 1, "--note: Trommex's voices answer the notes their Note"},
+      {{"--channel", "3", "--plugin", TROMMEX_FIXED_PATH}, 1, "keeps none (VST 2.4)"},
+      {{"--stems", folder, "--plugin", BRAKKUM2_PATH}, 1, "--stems: " BRAKKUM2_PATH " has one stereo output"},
+  };
+  for (const RefusalCase& c : cases) {
+    std::vector<std::string> args = c.args;
+    if (std::find(args.begin(), args.end(), "--plugin") == args.end())
+      args.insert(args.end(), {"--plugin", TROMMEX_FIXED_CLAP});
+    if (std::find(args.begin(), args.end(), "--stems") == args.end() &&
+        std::find(args.begin(), args.end(), "--out") == args.end())
+      args.insert(args.end(), {"--out", path("out.wav")});
+    const RunResult result = run(args);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.message << ": " << result.err;
+    EXPECT_EQ(result.err.rfind("drumrender: ", 0), 0u) << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(path("out.wav"))) << c.message;
+    EXPECT_FALSE(fs::exists(folder)) << c.message;
+  }
+}
+
+TEST_F(StemsTest, NotesAndChannelAreHeardAsSet) {
+  const auto oneNote = [&](const std::string& name, uint8_t status, int note) {
+    SmfBuilder smf(kTicksPerQuarter);
+    smf.tempo(0, 500000);
+    smf.message(96, status, static_cast<uint8_t>(note), 100);
+    smf.message(144, static_cast<uint8_t>(0x80 | (status & 0x0F)), static_cast<uint8_t>(note), 0);
+    smf.endOfTrack(960);
+    smf.write(path(name));
+    return path(name);
+  };
+  const std::vector<std::string> common = {"--bits", "32f", "--tail", "0.5"};
+  const auto with = [&](std::vector<std::string> args, const std::string& name) {
+    args.insert(args.end(), common.begin(), common.end());
+    render(args, name);
+    return fileBytes(path(name));
+  };
+  // Voice 1 moved to note 60 plays there as it did on 36, and 36 is quiet.
+  const std::string at36 = with({"--plugin", TROMMEX_FIXED_CLAP, "--midi", oneNote("36.mid", 0x99, 36)}, "36.wav");
+  const std::string moved =
+      with({"--plugin", TROMMEX_FIXED_CLAP, "--midi", oneNote("60.mid", 0x99, 60), "--note", "1=60"}, "moved.wav");
+  EXPECT_TRUE(moved == at36);
+  EXPECT_GT(peak(readWav(path("36.wav"))), 0.01f);
+  const Wav left = render(
+      {"--plugin", TROMMEX_FIXED_CLAP, "--midi", path("36.mid"), "--note", "1=60", "--bits", "32f", "--tail", "0.5"},
+      "left.wav");
+  EXPECT_EQ(peak(left), 0.0f) << "note 36 no longer starts voice 1";
+
+  // A channel set: its notes as on every channel, the others not at all.
+  const std::string third = oneNote("ch3.mid", 0x92, 38);
+  const std::string omni = with({"--plugin", BRAKKUM2_VST3, "--midi", third}, "omni.wav");
+  EXPECT_TRUE(with({"--plugin", BRAKKUM2_VST3, "--midi", third, "--channel", "3"}, "ch3.wav") == omni);
+  EXPECT_EQ(peak(render({"--plugin", BRAKKUM2_VST3, "--midi", third, "--channel", "4", "--bits", "32f"}, "ch4.wav")),
+            0.0f);
+
+  // A state saved with a setup plays it again when loaded.
+  const std::string saved = with({"--plugin", TROMMEX_FIXED_CLAP, "--midi", path("60.mid"), "--note", "1=60",
+                                  "--channel", "10", "--save-chunk", path("moved.state")},
+                                 "saved.wav");
+  EXPECT_TRUE(saved == at36);
+  EXPECT_TRUE(with({"--plugin", TROMMEX_FIXED_VST3, "--midi", path("60.mid"), "--chunk", path("moved.state")},
+                   "loaded.wav") == at36);
+}
+
+TEST_F(StemsTest, AChokeGroupStopsItsOtherVoices) {
+  // Voice 2 at 0.1 s, voice 1 at 0.3 s: in one group, voice 1's note fades
+  // voice 2 out within the choke's few milliseconds; apart, it rings on.
+  SmfBuilder smf(kTicksPerQuarter);
+  smf.tempo(0, 500000);
+  smf.message(96, 0x99, 38, 110);
+  smf.message(288, 0x99, 36, 110);
+  smf.endOfTrack(960);
+  smf.write(path("choke.mid"));
+  const std::vector<std::string> common = {"--plugin", BRAKKUM2_CLAP, "--midi", path("choke.mid"), "--bits", "32f"};
+  std::vector<std::string> grouped = common;
+  grouped.insert(grouped.end(), {"--choke", "1=2", "--choke", "2=2"});
+  stems(common, dir / "free");
+  stems(grouped, dir / "grouped");
+  const Wav free = readWav((dir / "free" / "voice2.wav").string());
+  const Wav choked = readWav((dir / "grouped" / "voice2.wav").string());
+  const int64_t chokeAt = 3 * kTenthFrames;
+  const int64_t fadeEnd = chokeAt + 441;  // 10 ms: the fade is shorter
+  ASSERT_EQ(free.samples.size(), choked.samples.size());
+  for (int64_t frame = 0; frame < chokeAt; ++frame) ASSERT_EQ(free.at(frame, 0), choked.at(frame, 0)) << frame;
+  EXPECT_FALSE(silentFrom(free, fadeEnd, fadeEnd + kTenthFrames)) << "voice 2 rings on by itself";
+  EXPECT_TRUE(silentFrom(choked, fadeEnd, choked.frames())) << "voice 2 stopped by voice 1";
+  // Voice 1 plays as ever, at least while voice 2 fades (the two share
+  // out the noise otherwise once voice 2 is gone).
+  const Wav first = readWav((dir / "free" / "voice1.wav").string());
+  const Wav again = readWav((dir / "grouped" / "voice1.wav").string());
+  EXPECT_TRUE(silentFrom(first, 0, chokeAt));
+  EXPECT_FALSE(silentFrom(first, chokeAt, chokeAt + 64));
+  for (int64_t frame = 0; frame < chokeAt + 200; ++frame) ASSERT_EQ(first.at(frame, 0), again.at(frame, 0)) << frame;
+}
+
+TEST_F(StemsTest, AVoiceOnItsOwnOutputLeavesTheRender) {
+  // Without --stems the file is the main pair: the mix less the voice set
+  // apart, which is that voice's stem.
+  voiceTracks(kTrommexFixedVoiceNotes).write(path("voices.mid"));
+  const std::vector<std::string> common = {"--plugin", TROMMEX_FIXED_VST3, "--midi", path("voices.mid"), "--bits",
+                                           "32f",      "--tail",           "0.5"};
+  std::vector<std::string> apart = common;
+  apart.insert(apart.end(), {"--output", "3=own"});
+  const Wav without = render(apart, "without.wav");
+  stems(common, dir / "stems");
+  const Wav mix = readWav((dir / "stems" / "mix.wav").string());
+  const Wav third = readWav((dir / "stems" / "voice3.wav").string());
+  const auto [worst, level] = sumAgainst({without, third}, mix);
+  EXPECT_LE(worst, level * 1e-6);
+  EXPECT_GT(peak(third), 0.01f);
+  // Voice 3 alone, set apart: nothing is left.
+  SmfBuilder smf(kTicksPerQuarter);
+  smf.tempo(0, 500000);
+  smf.message(96, 0x99, 40, 100);
+  smf.endOfTrack(960);
+  smf.write(path("third.mid"));
+  const std::vector<std::string> alone = {"--plugin", TROMMEX_FIXED_VST3, "--midi", path("third.mid"), "--output",
+                                          "3=own",    "--bits",           "32f"};
+  const RunResult result = run(alone);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.err.find("voices set to their own outputs play apart from the main pair"), std::string::npos)
+      << result.err;
+}
+#endif
+
 TEST_F(DrumrenderTest, SampleFormatsStoreTheSignalClippedNotWrapped) {
   struct FormatCase {
     const char* bits;

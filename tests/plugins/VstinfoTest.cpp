@@ -53,10 +53,10 @@ TEST_F(VstinfoTest, PrintsWhatAHostSeesOfEachPlugIn) {
       {TROMMEX_VST3,
        {"Format:         VST3\n", "Name:           Trommex\n", "Identity:       679005524122B5A7EF75076F1E6FEF81\n",
         "Programs:       none\n", "Parameters:     112\n", "     13  13          0.365       Voice 1 Note\n",
-        "State:          448 bytes\n"}},
+        "State:          484 bytes (448-byte chunk, 36-byte kit setup)\n"}},
       {TROMMEX_FIXED_CLAP,
        {"Format:         CLAP\n", "Name:           TrommexFixed\n", "Identity:       example.grumvald.trommex-fixed\n",
-        "Parameters:     104\n", "State:          416 bytes\n"}},
+        "Parameters:     104\n", "State:          452 bytes (416-byte chunk, 36-byte kit setup)\n"}},
       {BRAKKUM2_VST3,
        {"Name:           Brakkum2\n", "Programs:       4 (current 0)\n", "    0  Soft\n", "    3  DEFAULT\n",
         "Parameters:     84\n", "      3  3           0.56        Voice 1 Tone Decay\n"}},
@@ -71,6 +71,79 @@ TEST_F(VstinfoTest, PrintsWhatAHostSeesOfEachPlugIn) {
     for (const char* line : c.lines) EXPECT_NE(result.out.find(line), std::string::npos) << c.plugin << ": " << line;
   }
 }
+
+#if defined(TROMMEX_VST3) && defined(BRAKKUM2_LV2)
+TEST_F(VstinfoTest, ShowsTheOutputPairsAndTheKitSetup) {
+  struct SetupCase {
+    std::string plugin;
+    std::vector<const char*> lines;
+  };
+  const SetupCase cases[] = {
+      {TROMMEX_VST3,
+       {"Outputs:        9 stereo pairs\n", "    0  Stereo Out\n", "    8  Voice 8\n",
+        "Kit setup:      MIDI channel omni\n", "  voice  output  choke  note\n",
+        // The per-note build's notes are its Note parameters'.
+        "      2  main    none   39 (Note parameter)\n"}},
+      {BRAKKUM2_CLAP,
+       {"Outputs:        8 stereo pairs\n", "    0  Output\n", "    1  Voice 1\n", "    7  Reverb\n",
+        "Kit setup:      MIDI channel omni, Reverb output main\n", "      6  main    none   45\n"}},
+      // The LV2 stereo plug-in by its bundle, the Multi plug-in by URI;
+      // the setup's ports are no parameters.
+      {BRAKKUM2_LV2,
+       {"Parameters:     84\n", "Outputs:        1 stereo pair\n", "    0  Main\n",
+        "Kit setup:      MIDI channel omni, Reverb output main\n", "      1  main    none   36\n"}},
+      {"https://grumvald.example/plugins/trommex-fixed/multi",
+       {"Parameters:     104\n", "Outputs:        9 stereo pairs\n", "    0  Main\n", "    8  Voice 8\n",
+        "      8  main    none   48\n"}},
+  };
+  for (const SetupCase& c : cases) {
+    const RunResult result = run({c.plugin});
+    ASSERT_EQ(result.exitCode, 0) << c.plugin << ": " << result.err;
+    for (const char* line : c.lines) EXPECT_NE(result.out.find(line), std::string::npos) << c.plugin << ": " << line;
+  }
+  // A VST 2.4 library keeps none.
+  const RunResult vst2 = run({TROMMEX_FIXED_PATH});
+  ASSERT_EQ(vst2.exitCode, 0) << vst2.err;
+  EXPECT_EQ(vst2.out.find("Kit setup:"), std::string::npos);
+}
+
+TEST_F(VstinfoTest, AStateWithASetupShowsTheSetupItHolds) {
+  // Saved by drumrender from the CLAP edition, loaded into the VST3 one.
+  const std::string state = (dir / "kit.state").string();
+  const RunResult saved =
+      runTool(DRUMRENDER_PATH,
+              {"--plugin", TROMMEX_FIXED_CLAP, "--output", "1=own", "--choke", "2=3", "--choke", "4=3", "--note",
+               "3=60", "--channel", "10", "--save-chunk", state, "--tail", "0", "--out", (dir / "x.wav").string()},
+              dir);
+  ASSERT_EQ(saved.exitCode, 0) << saved.err;
+  EXPECT_EQ(fs::file_size(state), 452u);
+  const RunResult result = run({"--state", state, TROMMEX_FIXED_VST3});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  for (const char* line :
+       {"Kit setup:      MIDI channel 10\n", "      1  own     none   36\n", "      2  main    3      38\n",
+        "      3  main    none   60\n", "      4  main    3      41\n", "      5  main    none   43\n"}) {
+    EXPECT_NE(result.out.find(line), std::string::npos) << line << result.out;
+  }
+
+  struct RefusalCase {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* message;
+  };
+  const RefusalCase refused[] = {
+      {{"--state", (dir / "none.state").string(), TROMMEX_FIXED_VST3}, 1, "cannot open"},
+      {{"--state", state, BRAKKUM2_VST3}, 1, "refused a state of 452 bytes"},
+      {{"--state", state, BRAKKUM2_LV2}, 1, "takes no saved state"},
+      {{"--state", state, TROMMEX_FIXED_PATH}, 2, "--state loads the state of a VST3 or CLAP plug-in"},
+      {{"--state"}, 2, "--state needs a file"},
+  };
+  for (const RefusalCase& c : refused) {
+    const RunResult refusal = run(c.args);
+    EXPECT_EQ(refusal.exitCode, c.exitCode) << c.message << ": " << refusal.err;
+    EXPECT_NE(refusal.err.find(c.message), std::string::npos) << refusal.err;
+  }
+}
+#endif
 
 TEST_F(VstinfoTest, TextsLongerThanTheInterfaceAllowsAreCutWithAWarning) {
   // Debian's ZamTube answers parameter names and displays of up to 18

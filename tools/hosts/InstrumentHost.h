@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "KitSetup.h"
 #include "MidiMessage.h"
+
+struct InstrumentDescription;
 
 class InstrumentHost {
  public:
@@ -105,6 +108,56 @@ class InstrumentHost {
   // Renders `frames` frames (any count; the host splits past its block
   // length) with `events` at their frames inside the block (sorted).
   virtual void render(const std::vector<MidiMessage>& events, float* left, float* right, int32_t frames) = 0;
+
+  // Separate outputs (VST3 audio output buses, CLAP audio output ports,
+  // the outputs of an LV2 Multi plug-in): the stereo pairs the plug-in
+  // offers, pair 0 the main one (then, for our instruments, a pair per
+  // voice and the reverb return's); 1 where the format or the plug-in has
+  // no more.
+  virtual int32_t outputPairs() const { return 1; }
+  // The name the plug-in gives a pair (a VST3 bus's, a CLAP port's, what
+  // the names of an LV2 pair's two ports share); "" out of range.
+  virtual std::string outputPairName(int32_t pair) const { return pair == 0 ? "Main" : std::string(); }
+  // Renders as render() does, into every pair at once: `channels` holds
+  // 2 x outputPairs() buffers of `frames` frames (pair 0 left and right,
+  // then pair 1, ...), each of them written. Where the kit setup puts a
+  // voice on its own output, it plays there and not on the main pair.
+  // (render() gives the main pair alone: a VST3 or CLAP plug-in then has
+  // no other pair for such a voice and plays it on the main one, an LV2
+  // Multi plug-in plays it on its own ports, unheard.)
+  virtual void renderPairs(const std::vector<MidiMessage>& events, float* const* channels, int32_t frames) {
+    render(events, channels[0], channels[1], frames);
+  }
+  // Asked before load(): of a bundle of several plug-ins, take the one
+  // with the most outputs (an LV2 instrument's Multi plug-in, also when
+  // the URI names its stereo plug-in). Formats with one plug-in per file
+  // have nothing to choose.
+  virtual void preferMostOutputs() {}
+
+  // The kit setup (KitSetup: each voice's output, choke group and note,
+  // the return's output, the MIDI channel) of one of this project's
+  // instruments, where the format keeps it: VST3 and CLAP in the state
+  // after the chunk, LV2 in its setup control ports. The instrument's
+  // description (InstrumentCatalogue) where it keeps one, else null.
+  virtual const InstrumentDescription* kitDescription() const { return nullptr; }
+  // The setup as the plug-in holds it now. False with error set where it
+  // keeps none.
+  virtual bool kitSetup(KitSetup::Values& /*values*/, std::string& error) {
+    error = noKitSetup();
+    return false;
+  }
+  // Takes every field of `values`; a value the instrument has no room for
+  // (KitSetup::valid, or a voice on its own output where there are no
+  // outputs for it) is refused whole. False with error set.
+  virtual bool setKitSetup(const KitSetup::Values& /*values*/, std::string& error) {
+    error = noKitSetup();
+    return false;
+  }
+
+ protected:
+  std::string noKitSetup() const {
+    return "a " + std::string(format()) + " plug-in keeps no kit setup (outputs, choke groups, notes, channel)";
+  }
 };
 
 inline int32_t InstrumentHost::parameterIndex(const std::string& nameOrKey) const {

@@ -91,6 +91,8 @@ int KitExporter::exportKit(OwnedFolder& out, const Program& program, const std::
     KitWriter::Instrument instrument;
     instrument.note = note;
     instrument.name = KitNames::instrument(note);
+    if (const auto group = settings.chokeGroups.find(note); group != settings.chokeGroups.end())
+      instrument.chokeGroup = group->second;
     for (KitWriter::Layer layer : layers) {
       const std::string what =
           kitName + ": note " + std::to_string(note) + " at velocity " + std::to_string(layer.velocity);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,9 @@ class KitExporter {
     double gainDb = 0.0;
     std::optional<double> normalize;  // the loudest sample's peak in dBFS
     int64_t archiveTime = 0;          // the time stamp of the archives' entries
+    // The kit setup's choke groups (1 to 4) by the notes that start them:
+    // a kit's instruments of one group stop each other.
+    std::map<int, int> chokeGroups;
   };
 
   KitExporter(NoteRenderer& noteRenderer, Settings kitSettings)

@@ -57,15 +57,21 @@ std::vector<KitWriter::Layer> KitWriter::layersFor(const std::vector<int>& veloc
 }
 
 std::string KitWriter::sfz(const Kit& kit) {
+  const bool choked = std::any_of(kit.instruments.begin(), kit.instruments.end(),
+                                  [](const Instrument& instrument) { return instrument.chokeGroup > 0; });
   std::string text = SfzText::comment(kit.name + ": " + kit.source + (kit.details.empty() ? "" : "\n") + kit.details +
                                       "\nOne region per sample: its note, velocity range and file; each plays to its "
-                                      "end\nat its own level (the next layer up plays louder notes).");
+                                      "end\nat its own level (the next layer up plays louder notes)" +
+                                      (choked ? ", unless a note of its\nchoke group (group, off_by) stops it." : "."));
   text += "\n<global> loop_mode=one_shot amp_veltrack=0\n\n";
   for (const Instrument& instrument : kit.instruments) {
     text += SfzText::comment(instrument.name);
+    const std::string group = std::to_string(instrument.chokeGroup);
     for (const Layer& layer : instrument.layers) {
       text += "<region> key=" + std::to_string(instrument.note) + " lovel=" + std::to_string(layer.low) +
-              " hivel=" + std::to_string(layer.high) + " sample=" + SfzText::value(kit.name + "/" + layer.file) + "\n";
+              " hivel=" + std::to_string(layer.high) +
+              (instrument.chokeGroup > 0 ? " group=" + group + " off_by=" + group : std::string()) +
+              " sample=" + SfzText::value(kit.name + "/" + layer.file) + "\n";
     }
   }
   return text;
@@ -98,8 +104,9 @@ std::string KitWriter::hydrogenXml(const Kit& kit) {
         "   <pitchOffset>0</pitchOffset>\n   <randomPitchFactor>0</randomPitchFactor>\n   <gain>1</gain>\n"
         "   <applyVelocity>false</applyVelocity>\n   <filterActive>false</filterActive>\n"
         "   <filterCutoff>1</filterCutoff>\n   <filterResonance>0</filterResonance>\n   <Attack>0</Attack>\n"
-        "   <Decay>0</Decay>\n   <Sustain>1</Sustain>\n   <Release>1000</Release>\n   <muteGroup>-1</muteGroup>\n"
-        "   <midiOutChannel>-1</midiOutChannel>\n";
+        "   <Decay>0</Decay>\n   <Sustain>1</Sustain>\n   <Release>1000</Release>\n";
+    xml += "   <muteGroup>" + std::to_string(instrument.chokeGroup > 0 ? instrument.chokeGroup : -1) + "</muteGroup>\n";
+    xml += "   <midiOutChannel>-1</midiOutChannel>\n";
     xml += "   <midiOutNote>" + std::to_string(instrument.note) + "</midiOutNote>\n";
     xml +=
         "   <isStopNote>false</isStopNote>\n   <sampleSelectionAlgo>VELOCITY</sampleSelectionAlgo>\n"

@@ -21,6 +21,7 @@ class KitWriter {
     int note = 36;
     std::string name;
     std::vector<Layer> layers;  // by velocity, softest first
+    int chokeGroup = 0;         // 1 and up: a note of the same group stops it; 0 none
   };
   struct Kit {
     std::string name;     // safe on every file system (KitNames::safe)
@@ -34,11 +35,14 @@ class KitWriter {
   static std::vector<Layer> layersFor(const std::vector<int>& velocities);
 
   // DIR/<kit>.sfz, its samples in DIR/<kit>/: one region per sample (key,
-  // lovel, hivel, sample), each played to its end at its own level.
+  // lovel, hivel, sample), each played to its end at its own level; the
+  // regions of an instrument in a choke group are in the SFZ group of its
+  // number and turned off by it (group=G off_by=G).
   static std::string sfz(const Kit& kit);
   // DIR/hydrogen/<kit>/drumkit.xml beside the samples already there: one
   // instrument per note, its layers as Hydrogen's layers, the note as the
-  // instrument's MIDI note.
+  // instrument's MIDI note, its choke group as its mute group (the same
+  // number; -1 for none).
   static std::string hydrogenXml(const Kit& kit);
   // The archive (DIR/<kit>.h2drumkit) written into archive: the kit's
   // folder as <kit>/..., entries sorted,

@@ -50,8 +50,17 @@ std::vector<int> voiceNotes(const InstrumentDescription& description, NoteValue 
 
 }  // namespace
 
-std::vector<int> DemoPattern::notesFor(const InstrumentDescription* build, const std::vector<float>& values) {
+std::vector<int> DemoPattern::notesFor(const InstrumentDescription* build, const std::vector<float>& values,
+                                       const KitSetup::Values* setup) {
   if (!build || (build->noteSlot >= 0 && values.size() != size_t(build->parameterCount()))) return kGeneralMidiNotes;
+  if (setup && build->noteSlot < 0) {
+    std::vector<int> notes;
+    for (int voice = 0; voice < build->voices && voice < KitSetup::kMaxVoices; ++voice) {
+      const int note = setup->note[voice];
+      if (note >= 0 && std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
+    }
+    return notes;
+  }
   return voiceNotes(*build, [&](int voice) { return values[size_t(voice * build->slotsPerVoice + build->noteSlot)]; });
 }
 
@@ -66,8 +75,9 @@ std::vector<ScheduledMidi> DemoPattern::events(double sampleRate) const {
       const int velocity = velocityOf(kLanePatterns[lane][index]);
       if (velocity == 0) continue;
       const auto note = static_cast<uint8_t>(notes[lane] & 0x7F);
-      list.push_back({onFrame, 0x99, note, static_cast<uint8_t>(velocity)});
-      list.push_back({offFrame, 0x89, note, 0});
+      const auto channel = static_cast<uint8_t>((midiChannel - 1) & 0x0F);
+      list.push_back({onFrame, static_cast<uint8_t>(0x90 | channel), note, static_cast<uint8_t>(velocity)});
+      list.push_back({offFrame, static_cast<uint8_t>(0x80 | channel), note, 0});
     }
   }
   return list;

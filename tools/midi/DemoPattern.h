@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "KitSetup.h"
 #include "MidiSchedule.h"
 
 struct InstrumentDescription;
@@ -16,18 +17,25 @@ class DemoPattern {
   static constexpr int kStepsPerBar = 16;
   static constexpr int kLanes = 8;
 
-  explicit DemoPattern(std::vector<int> laneNotes, double beatsPerMinute = 120.0)
-      : notes(std::move(laneNotes)), tempo(beatsPerMinute) {}
+  // channel: the MIDI channel of the notes, 1 to 16.
+  explicit DemoPattern(std::vector<int> laneNotes, double beatsPerMinute = 120.0, int channel = 10)
+      : notes(std::move(laneNotes)), tempo(beatsPerMinute), midiChannel(channel) {}
 
   // The notes a loaded plug-in answers, in voice order without repeats,
   // from its build (InstrumentCatalogue::byIdentity) and its parameter
   // values (every format's are the VST 2.4 parameters, in the same order):
-  // Trommex's Note parameters (per-note build) or its fixed table, Brakkum2's
-  // six notes; General MIDI drum notes for any other plug-in (null).
-  static std::vector<int> notesFor(const InstrumentDescription* build, const std::vector<float>& values);
+  // Trommex's Note parameters (per-note build), else the notes of its kit
+  // setup where it keeps one (`setup`), else its fixed table, Brakkum2's six
+  // notes; General MIDI drum notes for any other plug-in (null).
+  static std::vector<int> notesFor(const InstrumentDescription* build, const std::vector<float>& values,
+                                   const KitSetup::Values* setup = nullptr);
+  // The channel the demo plays on for a setup that hears `channel` (0:
+  // every channel, which takes the drums' channel 10).
+  static int channelFor(int channel) { return channel == 0 ? 10 : channel; }
 
   const std::vector<int>& laneNotes() const { return notes; }
-  // Note-ons (channel 10) with their note-offs a sixteenth later.
+  // Note-ons (channel 10 unless told otherwise) with their note-offs a
+  // sixteenth later.
   std::vector<ScheduledMidi> events(double sampleRate) const;
   // Frame where the four bars end.
   int64_t endFrame(double sampleRate) const;
@@ -37,4 +45,5 @@ class DemoPattern {
 
   std::vector<int> notes;
   double tempo;
+  int midiChannel;
 };

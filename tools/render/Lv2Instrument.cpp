@@ -60,6 +60,26 @@ bool Lv2Instrument::namesLv2(const std::string& name) {
   return true;
 }
 
+void Lv2Instrument::setSearchPath(LilvWorld* world) {
+  const char* path = std::getenv("LV2_PATH");
+  if (!path || !*path) return;
+  std::string absolute;
+  const std::string list = path;
+  for (size_t start = 0; start <= list.size();) {
+    const size_t end = std::min(list.find(':', start), list.size());
+    const std::string folder = list.substr(start, end - start);
+    if (!folder.empty()) {
+      std::error_code ignored;
+      const std::filesystem::path full = std::filesystem::absolute(folder, ignored);
+      absolute += (absolute.empty() ? "" : ":") + (full.empty() ? folder : full.lexically_normal().string());
+    }
+    start = end + 1;
+  }
+  LilvNode* value = lilv_new_string(world, absolute.c_str());
+  lilv_world_set_option(world, LILV_OPTION_LV2_PATH, value);
+  lilv_node_free(value);
+}
+
 bool Lv2Instrument::load(const std::string& pluginOrBundle, double sampleRate, int32_t maxBlockFrames,
                          std::string& error) {
   if (world) {
@@ -87,6 +107,7 @@ bool Lv2Instrument::load(const std::string& pluginOrBundle, double sampleRate, i
     lilv_world_load_bundle(world, uriNode);
     lilv_node_free(uriNode);
   }
+  setSearchPath(world);
   lilv_world_load_all(world);
 
   const LilvPlugins* plugins = lilv_world_get_all_plugins(world);
@@ -102,6 +123,7 @@ bool Lv2Instrument::load(const std::string& pluginOrBundle, double sampleRate, i
       error = pluginOrBundle + ": the bundle holds no LV2 plug-in";
       return false;
     }
+    plugin = bundleChoice(plugin, preferMost);
   } else {
     Node uriNode(lilv_new_uri(world, pluginOrBundle.c_str()));
     plugin = lilv_plugins_get_by_uri(plugins, uriNode);
@@ -109,8 +131,50 @@ bool Lv2Instrument::load(const std::string& pluginOrBundle, double sampleRate, i
       error = pluginOrBundle + ": no such LV2 plug-in (searched LV2_PATH)";
       return false;
     }
+    if (preferMost) {
+      plugin = bundleChoice(plugin, true);
+      if (uri() != pluginOrBundle) namedUri = pluginOrBundle;
+    }
   }
   return instantiate(sampleRate, error);
+}
+
+const LilvPlugin* Lv2Instrument::bundleChoice(const LilvPlugin* chosen, bool most) const {
+  Node outputClass(lilv_new_uri(world, LILV_URI_OUTPUT_PORT));
+  Node audioClass(lilv_new_uri(world, LILV_URI_AUDIO_PORT));
+  const auto outputs = [&](const LilvPlugin* candidate) {
+    return lilv_plugin_get_num_ports_of_class(candidate, outputClass.node, audioClass.node, nullptr);
+  };
+  const std::string bundle = text(lilv_plugin_get_bundle_uri(chosen));
+  const LilvPlugins* plugins = lilv_world_get_all_plugins(world);
+  const LilvPlugin* best = chosen;
+  LILV_FOREACH(plugins, i, plugins) {
+    const LilvPlugin* candidate = lilv_plugins_get(plugins, i);
+    if (text(lilv_plugin_get_bundle_uri(candidate)) != bundle) continue;
+    if (most ? outputs(candidate) > outputs(best) : outputs(candidate) < outputs(best)) best = candidate;
+  }
+  return best;
+}
+
+std::vector<std::string> Lv2Instrument::bundlePlugins() const {
+  std::vector<std::string> found;
+  if (!plugin) return found;
+  const std::string bundle = text(lilv_plugin_get_bundle_uri(plugin));
+  const LilvPlugins* plugins = lilv_world_get_all_plugins(world);
+  LILV_FOREACH(plugins, i, plugins) {
+    const LilvPlugin* candidate = lilv_plugins_get(plugins, i);
+    if (text(lilv_plugin_get_bundle_uri(candidate)) == bundle) found.push_back(text(lilv_plugin_get_uri(candidate)));
+  }
+  return found;
+}
+
+std::string Lv2Instrument::audioOutputName(int32_t k) const {
+  if (!plugin || k < 0 || k >= audioOutputCount()) return {};
+  const LilvPort* port = lilv_plugin_get_port_by_index(plugin, audioOutputs[static_cast<size_t>(k)]);
+  LilvNode* node = port ? lilv_port_get_name(plugin, port) : nullptr;
+  std::string result = text(node);
+  lilv_node_free(node);
+  return result;
 }
 
 bool Lv2Instrument::instantiate(double sampleRate, std::string& error) {
@@ -242,9 +306,7 @@ bool Lv2Instrument::applyPreset(const std::string& presetUri, std::string& error
   Node preset(lilv_new_uri(world, presetUri.c_str()));
   lilv_world_load_resource(world, preset);
   // Only a preset of this plug-in is applied.
-  bool known = false;
-  for (const auto& [presetId, label] : presets()) known = known || presetId == presetUri;
-  if (!known) {
+  if (!presetApplies(presetUri)) {
     error = presetUri + ": no preset of " + uri() + " (searched its bundle and LV2_PATH)";
     return false;
   }
@@ -295,6 +357,22 @@ bool Lv2Instrument::applyPreset(const std::string& presetUri, std::string& error
   return true;
 }
 
+bool Lv2Instrument::presetApplies(const std::string& preset) const {
+  for (const auto& [presetId, label] : presets())
+    if (presetId == preset) return true;
+  if (namedUri.empty()) return false;
+  // The plug-in named, whose controls this one shares.
+  Node named(lilv_new_uri(world, namedUri.c_str()));
+  const LilvPlugin* other = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), named);
+  if (!other) return false;
+  Node presetClass(lilv_new_uri(world, LV2_PRESETS__Preset));
+  LilvNodes* related = lilv_plugin_get_related(other, presetClass);
+  bool found = false;
+  LILV_FOREACH(nodes, i, related) found = found || text(lilv_nodes_get(related, i)) == preset;
+  lilv_nodes_free(related);
+  return found;
+}
+
 std::vector<std::pair<std::string, std::string>> Lv2Instrument::presets() const {
   std::vector<std::pair<std::string, std::string>> found;
   if (!plugin) return found;
@@ -338,8 +416,8 @@ void Lv2Instrument::writeSequence(const std::vector<MidiMessage>& events, size_t
   }
 }
 
-void Lv2Instrument::runPiece(const std::vector<MidiMessage>& events, size_t& nextEvent, int32_t offset, float* left,
-                             float* right, int32_t frames) {
+void Lv2Instrument::runPiece(const std::vector<MidiMessage>& events, size_t& nextEvent, int32_t offset,
+                             float* const* channels, int32_t channelCount, int32_t frames) {
   if (eventPort != UINT32_MAX) writeSequence(events, nextEvent, offset, frames);
   for (AtomPort& atomPort : otherAtomPorts) {
     // Inputs get an empty sequence, outputs the room they may fill.
@@ -354,17 +432,29 @@ void Lv2Instrument::runPiece(const std::vector<MidiMessage>& events, size_t& nex
       sequence->atom.size = static_cast<uint32_t>(atomPort.buffer.size() * sizeof(uint64_t) - sizeof(LV2_Atom));
     }
   }
-  lilv_instance_connect_port(instance, audioOutputs[0], left);
-  if (audioOutputs.size() > 1) lilv_instance_connect_port(instance, audioOutputs[1], right);
+  // The caller's buffers, past them this host's own (outputs past the
+  // first two).
+  for (size_t k = 0; k < audioOutputs.size(); ++k) {
+    float* buffer = static_cast<int32_t>(k) < channelCount ? channels[k] + offset
+                    : k >= 2                               ? extraOutputs[k - 2].data()
+                                                           : nullptr;
+    if (buffer) lilv_instance_connect_port(instance, audioOutputs[k], buffer);
+  }
   lilv_instance_run(instance, static_cast<uint32_t>(frames));
-  if (audioOutputs.size() == 1) std::copy(left, left + frames, right);
+  if (audioOutputs.size() == 1) std::copy(channels[0] + offset, channels[0] + offset + frames, channels[1] + offset);
 }
 
 void Lv2Instrument::render(const std::vector<MidiMessage>& events, float* left, float* right, int32_t frames) {
-  if (!instance || frames <= 0) return;
+  float* const channels[2] = {left, right};
+  render(events, channels, 2, frames);
+}
+
+void Lv2Instrument::render(const std::vector<MidiMessage>& events, float* const* channels, int32_t channelCount,
+                           int32_t frames) {
+  if (!instance || frames <= 0 || channelCount < 2) return;
   size_t nextEvent = 0;
   for (int32_t offset = 0; offset < frames; offset += maxBlock) {
     const int32_t piece = std::min(maxBlock, frames - offset);
-    runPiece(events, nextEvent, offset, left + offset, right + offset, piece);
+    runPiece(events, nextEvent, offset, channels, channelCount, piece);
   }
 }

@@ -27,10 +27,19 @@ class Lv2Instrument {
   /// True when `text` names an LV2 plug-in rather than a library file: an
   /// existing folder (a bundle) or a URI ("scheme:...", no such file).
   static bool namesLv2(const std::string& text);
+  /// Hands `world` the folders of LV2_PATH as absolute paths, so that a
+  /// relative one (LV2_PATH=dist/lv2) is found too (lilv takes only
+  /// absolute ones), before lilv_world_load_all.
+  static void setSearchPath(LilvWorld* world);
 
   /// Whether instantiation tells the plug-in its block length through the
   /// options feature (default true). Set before load().
   void setAnnounceBlockLength(bool announce) { announceBlockLength = announce; }
+  /// Which plug-in of a bundle that holds several load() takes: the one
+  /// with the fewest audio outputs (default: an instrument's stereo
+  /// plug-in), or the one with the most (its Multi plug-in; then also in
+  /// place of a plug-in named by URI). Set before load().
+  void setPreferMostOutputs(bool most) { preferMost = most; }
 
   /// Loads and activates the plug-in `pluginOrBundle` (a URI or a bundle
   /// folder with one plug-in) at `sampleRate`, for blocks of up to
@@ -42,6 +51,10 @@ class Lv2Instrument {
   std::string uri() const;
   std::string name() const;
   int32_t audioOutputCount() const { return static_cast<int32_t>(audioOutputs.size()); }
+  /// The name the plug-in gives audio output k ("Voice 1 Left").
+  std::string audioOutputName(int32_t k) const;
+  /// The URIs of the plug-ins in the same bundle, this one's included.
+  std::vector<std::string> bundlePlugins() const;
 
   /// Control inputs in port order: "parameter k" is the k-th of them.
   int32_t controlCount() const { return static_cast<int32_t>(controls.size()); }
@@ -62,6 +75,10 @@ class Lv2Instrument {
   /// block, sorted) into left and right (a mono plug-in's output goes to
   /// both). Blocks longer than the announced maximum run in pieces.
   void render(const std::vector<MidiMessage>& events, float* left, float* right, int32_t frames);
+  /// The same into `channels`: a buffer for each of the first
+  /// channelCount audio outputs (at least 2), in port order; outputs past
+  /// them run into buffers of this host's.
+  void render(const std::vector<MidiMessage>& events, float* const* channels, int32_t channelCount, int32_t frames);
 
  private:
   struct Control {
@@ -70,11 +87,21 @@ class Lv2Instrument {
   };
 
   bool instantiate(double sampleRate, std::string& error);
-  void runPiece(const std::vector<MidiMessage>& events, size_t& nextEvent, int32_t offset, float* left, float* right,
-                int32_t frames);
+  void runPiece(const std::vector<MidiMessage>& events, size_t& nextEvent, int32_t offset, float* const* channels,
+                int32_t channelCount, int32_t frames);
+  // Of the plug-ins of `chosen`'s bundle, the one with the most audio
+  // outputs (or the fewest), the first listed among equals.
+  const LilvPlugin* bundleChoice(const LilvPlugin* chosen, bool most) const;
+  // Whether `preset` is a preset of this plug-in or of the one the caller
+  // named (when this one was taken in its place).
+  bool presetApplies(const std::string& preset) const;
   void writeSequence(const std::vector<MidiMessage>& events, size_t& nextEvent, int32_t offset, int32_t frames);
 
   bool announceBlockLength = true;
+  bool preferMost = false;
+  // The plug-in the caller named by URI, where another of its bundle was
+  // taken in its place; its presets apply too.
+  std::string namedUri;
   int32_t maxBlock = 0;
   UridMap urids;
   LilvWorld* world = nullptr;

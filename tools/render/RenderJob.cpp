@@ -3,14 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "FloatSpool.h"
 #include "GuardedRun.h"
 #include "NoteSampler.h"
+#include "ProgressBar.h"
 #include "WavWriter.h"
 
 namespace {
@@ -19,42 +18,6 @@ namespace {
 // scale (+90 dB).
 constexpr double kMostNormalizeGain = 1.0 / NoteSampler::kAudible;
 
-// A bar on stderr, shown once a render has taken longer than a second, and
-// only when stderr is a terminal: a log gets the summary line alone.
-class ProgressBar {
- public:
-  ProgressBar() : enabled(::isatty(STDERR_FILENO) == 1) {}
-  void update(int64_t done, int64_t total) {
-    if (!enabled) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - started < std::chrono::seconds(1) || now - lastShown < std::chrono::milliseconds(100)) return;
-    lastShown = now;
-    show(done, total);
-  }
-  void finish(int64_t total) {
-    if (!shown) return;
-    show(total, total);
-    std::fputc('\n', stderr);
-  }
-
- private:
-  void show(int64_t done, int64_t total) {
-    constexpr int kWidth = 40;
-    const double fraction = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1.0;
-    const int filled = static_cast<int>(fraction * kWidth);
-    std::string bar(static_cast<size_t>(filled), '#');
-    bar.resize(kWidth, '.');
-    std::fprintf(stderr, "\r[%s] %3d%%", bar.c_str(), static_cast<int>(fraction * 100.0));
-    std::fflush(stderr);
-    shown = true;
-  }
-
-  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-  std::chrono::steady_clock::time_point lastShown{};
-  bool enabled;
-  bool shown = false;
-};
-
 std::string folderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -62,6 +25,10 @@ std::string folderOf(const std::string& path) {
 }
 
 }  // namespace
+
+double RenderJob::normalizeScale(double peak, double levelDb) {
+  return std::min(std::pow(10.0, levelDb / 20.0) / peak, kMostNormalizeGain);
+}
 
 bool RenderJob::run(const RenderOptions& options, InstrumentHost& instrument, MidiSchedule& schedule, int64_t total,
                     Result& result, std::string& error) {
@@ -89,6 +56,15 @@ bool RenderJob::run(const RenderOptions& options, InstrumentHost& instrument, Mi
 
   const auto block = static_cast<size_t>(options.block);
   std::vector<float> left(block), right(block), interleaved(2 * block);
+  // A voice set to its own output leaves the main pair where the plug-in
+  // has a pair for it: every pair is rendered, the main one written.
+  const bool everyPair = options.putsAVoiceApart() && instrument.outputPairs() > 1;
+  std::vector<std::vector<float>> otherPairs;
+  std::vector<float*> channels = {left.data(), right.data()};
+  if (everyPair) {
+    otherPairs.assign(2 * static_cast<size_t>(instrument.outputPairs() - 1), std::vector<float>(block));
+    for (std::vector<float>& channel : otherPairs) channels.push_back(channel.data());
+  }
   std::vector<MidiMessage> blockEvents;
   // The plug-in's own output, and what is written after the gain.
   double& renderedPeak = result.renderedPeak;
@@ -116,7 +92,10 @@ bool RenderJob::run(const RenderOptions& options, InstrumentHost& instrument, Mi
   for (int64_t position = 0; position < total; position += options.block) {
     const auto frames = static_cast<int32_t>(std::min<int64_t>(options.block, total - position));
     schedule.takeBlock(position, frames, blockEvents);
-    instrument.render(blockEvents, left.data(), right.data(), frames);
+    if (everyPair)
+      instrument.renderPairs(blockEvents, channels.data(), frames);
+    else
+      instrument.render(blockEvents, left.data(), right.data(), frames);
     for (int32_t i = 0; i < frames; ++i) {
       const float l = finite(left[static_cast<size_t>(i)], position + i);
       const float r = finite(right[static_cast<size_t>(i)], position + i);
@@ -136,8 +115,7 @@ bool RenderJob::run(const RenderOptions& options, InstrumentHost& instrument, Mi
   const bool belowSilence = twoPasses && renderedPeak < NoteSampler::kAudible;
   result.belowSilence = belowSilence;
   if (twoPasses) {
-    const double scale =
-        belowSilence ? 1.0 : std::min(std::pow(10.0, *options.normalize / 20.0) / renderedPeak, kMostNormalizeGain);
+    const double scale = belowSilence ? 1.0 : normalizeScale(renderedPeak, *options.normalize);
     gain = static_cast<float>(scale);
     gainDb = 20.0 * std::log10(scale);
     if (!openOutput()) return failed(writer.error());

@@ -40,8 +40,13 @@ class RenderJob {
     bool belowSilence = false;  // --normalize left a render below the silence line as it was
   };
 
+  /// The gain --normalize applies to a render that peaks at `peak` (at or
+  /// above the silence line) to bring it to `levelDb`: at most +90 dB.
+  static double normalizeScale(double peak, double levelDb);
+
   /// Renders `total` frames of `schedule` through `instrument` into
-  /// options.out. False with error set, leaving no file there.
+  /// options.out (its main pair: with a voice set to its own output, the
+  /// mix without it). False with error set, leaving no file there.
   static bool run(const RenderOptions& options, InstrumentHost& instrument, MidiSchedule& schedule, int64_t total,
                   Result& result, std::string& error);
 };

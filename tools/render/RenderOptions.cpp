@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "CommandLineNumber.h"
+#include "KitSetup.h"
 
 const char* const RenderOptions::kUsage =
     "usage: drumrender --plugin PATH|BUNDLE|URI [options]\n"
@@ -41,6 +42,24 @@ const char* const RenderOptions::kUsage =
     "                       default (at most 60); DIR is made, or must be empty\n"
     "                       or hold only an earlier export\n"
     "  --layers V1,V2,...   a kit's velocity layers (default 32,64,96,127)\n"
+    "  --stems DIR          write DIR/mix.wav (the mix, as without --stems, every\n"
+    "                       voice in it) and one file per voice, DIR/voice1.wav\n"
+    "                       and on (Brakkum2: DIR/reverb.wav, the reverb return),\n"
+    "                       which add up to the mix (VST3, CLAP, LV2); DIR is\n"
+    "                       made, or must be empty or hold only earlier stems\n"
+    "  --output VOICE=main|own  the voice's output (VOICE from 1, repeatable):\n"
+    "                       own takes it out of the main pair, so out of the\n"
+    "                       render (VST3, CLAP, LV2 Multi; the kit setup)\n"
+    "  --choke VOICE=GROUP  the voice's choke group, 1 to 4 (0: none); a voice\n"
+    "                       that starts fades out the others of its group\n"
+    "  --note VOICE=NOTE    the MIDI note (0 to 127) that starts the voice\n"
+    "                       (TrommexFixed, Brakkum2; Trommex's voices answer\n"
+    "                       their Note parameters)\n"
+    "  --channel N          the MIDI channel the instrument hears, 1 to 16\n"
+    "                       (0: every channel)\n"
+    "                       The setup also comes with a state (--chunk) that\n"
+    "                       holds one (VST3, CLAP) or a preset (LV2); the\n"
+    "                       options above change it\n"
     "  --gain DB            change the level of the mix by DB decibels\n"
     "  --normalize [DBFS]   bring the mix's peak to DBFS (default -0.3); the\n"
     "                       render waits in a temporary file beside the output;\n"
@@ -61,7 +80,37 @@ bool parseDouble(const std::string& text, double low, double high, double& value
   return CommandLineNumber::decimal(text, low, high, value);
 }
 
+// VOICE=VALUE of the setup options: the voice from 1 to the most voices
+// an instrument has, the value as `parseValue` reads it. The message on
+// failure, else "".
+template <class ParseValue>
+std::string voiceSetting(const std::string& option, const std::string& text, const std::string& form,
+                         const std::string& values, ParseValue&& parseValue,
+                         std::vector<RenderOptions::VoiceSetting>& into) {
+  const size_t equals = text.find('=');
+  RenderOptions::VoiceSetting setting;
+  if (equals == std::string::npos || !parseInt(text.substr(0, equals), 1, KitSetup::kMaxVoices, setting.voice)) {
+    return option + " needs " + form + " with VOICE from 1 to " + std::to_string(KitSetup::kMaxVoices) + " (got \"" +
+           text + "\")";
+  }
+  if (!parseValue(text.substr(equals + 1), setting.value))
+    return option + " needs " + form + " with " + values + " (got \"" + text + "\")";
+  into.push_back(setting);
+  return {};
+}
+
 }  // namespace
+
+std::string RenderOptions::settingText(const std::string& option, const VoiceSetting& setting) {
+  const std::string value = option != "--output"              ? std::to_string(setting.value)
+                            : setting.value == KitSetup::kOwn ? std::string("own")
+                                                              : std::string("main");
+  return std::to_string(setting.voice) + "=" + value;
+}
+
+bool RenderOptions::putsAVoiceApart() const {
+  return std::any_of(outputs.begin(), outputs.end(), [](const VoiceSetting& s) { return s.value == KitSetup::kOwn; });
+}
 
 std::string RenderOptions::parse(int argc, char** argv, RenderOptions& options, bool& help) {
   for (int i = 1; i < argc; ++i) {
@@ -90,9 +139,10 @@ std::string RenderOptions::parse(int argc, char** argv, RenderOptions& options, 
       options.normalize = level;
       continue;
     }
-    static const char* const withValue[] = {"--plugin", "--midi",       "--out", "--rate",  "--block",      "--program",
-                                            "--chunk",  "--save-chunk", "--set", "--tail",  "--max-length", "--bits",
-                                            "--preset", "--gain",       "--kit", "--layers"};
+    static const char* const withValue[] = {
+        "--plugin",     "--midi",   "--out",   "--rate",       "--block", "--program", "--chunk",
+        "--save-chunk", "--set",    "--tail",  "--max-length", "--bits",  "--preset",  "--gain",
+        "--kit",        "--layers", "--stems", "--output",     "--choke", "--note",    "--channel"};
     if (std::find_if(std::begin(withValue), std::end(withValue), [&](const char* n) { return name == n; }) ==
         std::end(withValue)) {
       return "unknown option " + name;
@@ -153,6 +203,34 @@ std::string RenderOptions::parse(int argc, char** argv, RenderOptions& options, 
     } else if (name == "--kit") {
       if (value.empty()) return "--kit needs a folder";
       options.kit = value;
+    } else if (name == "--stems") {
+      if (value.empty()) return "--stems needs a folder";
+      options.stems = value;
+    } else if (name == "--output") {
+      const auto output = [](const std::string& text, int& to) {
+        if (text != "main" && text != "own") return false;
+        to = text == "own" ? KitSetup::kOwn : KitSetup::kMain;
+        return true;
+      };
+      if (std::string problem = voiceSetting(name, value, "VOICE=main|own", "main or own", output, options.outputs);
+          !problem.empty())
+        return problem;
+    } else if (name == "--choke") {
+      const auto group = [](const std::string& text, int& to) { return parseInt(text, 0, KitSetup::kChokeGroups, to); };
+      if (std::string problem =
+              voiceSetting(name, value, "VOICE=GROUP", "GROUP from 0 (none) to 4", group, options.chokes);
+          !problem.empty())
+        return problem;
+    } else if (name == "--note") {
+      const auto note = [](const std::string& text, int& to) { return parseInt(text, 0, 127, to); };
+      if (std::string problem = voiceSetting(name, value, "VOICE=NOTE", "NOTE from 0 to 127", note, options.notes);
+          !problem.empty())
+        return problem;
+    } else if (name == "--channel") {
+      int channel = 0;
+      if (!parseInt(value, 0, KitSetup::kChannels, channel))
+        return "--channel must be a MIDI channel from 1 to 16, or 0 for every channel (got \"" + value + "\")";
+      options.channel = channel;
     } else if (name == "--layers") {
       options.layers.clear();
       for (size_t start = 0; start <= value.size();) {
@@ -184,6 +262,10 @@ std::string RenderOptions::parse(int argc, char** argv, RenderOptions& options, 
   }
   if (options.plugin.empty()) return "--plugin is required";
   if (options.normalize && options.gainDb != 0.0) return "--gain and --normalize set the level both; give one";
+  if (!options.stems.empty()) {
+    if (!options.kit.empty()) return "--stems and --kit write a folder each; give one";
+    if (options.given.count("--out")) return "--out has no meaning with --stems (the mix is written as DIR/mix.wav)";
+  }
   if (options.kit.empty()) {
     if (options.given.count("--layers")) return "--layers belongs to --kit";
     return {};

@@ -37,6 +37,22 @@ struct RenderOptions {
   // --kit: the folder, the velocity layers.
   std::string kit;
   std::vector<int> layers = {32, 64, 96, 127};
+  // --stems: the folder of the mix and one file per voice (and return).
+  std::string stems;
+  // The kit setup: --output, --choke and --note per voice (from 1; later
+  // ones win), --channel; unset where not given.
+  struct VoiceSetting {
+    int voice = 0;
+    int value = 0;
+  };
+  std::vector<VoiceSetting> outputs;  // KitSetup::kMain or kOwn
+  std::vector<VoiceSetting> chokes;
+  std::vector<VoiceSetting> notes;
+  std::optional<int> channel;
+  bool setsKit() const { return !outputs.empty() || !chokes.empty() || !notes.empty() || channel.has_value(); }
+  bool putsAVoiceApart() const;
+  /// A voice setting as the option takes it ("3=own", "2=1").
+  static std::string settingText(const std::string& option, const VoiceSetting& setting);
   // Options given on the command line (a kit has other defaults).
   std::set<std::string> given;
 

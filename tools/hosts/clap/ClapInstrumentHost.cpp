@@ -10,6 +10,9 @@
 #include <dlfcn.h>
 #endif
 
+#include "InstrumentCatalogue.h"
+#include "KitStateBytes.h"
+
 namespace {
 
 // One input event of any kind this host sends.
@@ -143,6 +146,8 @@ void ClapInstrumentHost::unload() {
   desc = nullptr;
   paramsExt = nullptr;
   stateExt = nullptr;
+  description = nullptr;
+  portNames.clear();
 }
 
 bool ClapInstrumentHost::onAudioThread() const {
@@ -230,6 +235,20 @@ bool ClapInstrumentHost::load(const std::string& path, double sampleRate, int32_
       params.push_back(info);
     }
   }
+  description = InstrumentCatalogue::byIdentity(desc->id, parameterCount());
+  // The output ports as pairs, where every one is stereo.
+  const auto* audioPorts =
+      static_cast<const clap::PluginAudioPorts*>(instance->getExtension(instance, clap::kExtAudioPorts));
+  const uint32_t portCount = audioPorts && audioPorts->count ? audioPorts->count(instance, false) : 0;
+  for (uint32_t p = 0; p < portCount; ++p) {
+    clap::AudioPortInfo info{};
+    if (!audioPorts->get(instance, p, false, &info) || info.channelCount != 2) {
+      portNames.clear();
+      break;
+    }
+    portNames.emplace_back(info.name, strnlen(info.name, sizeof(info.name)));
+  }
+  if (portNames.empty()) portNames.push_back("Main");
   maxBlock = std::max<int32_t>(1, maxBlockFrames);
   if (!instance->activate(instance, sampleRate, 1, static_cast<uint32_t>(maxBlock))) {
     error = path + ": the plug-in would not start at this rate and block length";
@@ -360,16 +379,47 @@ bool ClapInstrumentHost::setState(const std::vector<uint8_t>& state, std::string
 }
 
 void ClapInstrumentHost::render(const std::vector<MidiMessage>& events, float* left, float* right, int32_t frames) {
+  float* const channels[2] = {left, right};
+  renderIn(events, channels, 1, frames);
+}
+
+void ClapInstrumentHost::renderPairs(const std::vector<MidiMessage>& events, float* const* channels, int32_t frames) {
+  renderIn(events, channels, outputPairs(), frames);
+}
+
+void ClapInstrumentHost::renderIn(const std::vector<MidiMessage>& events, float* const* channels, int32_t pairs,
+                                  int32_t frames) {
   size_t next = 0;
+  std::vector<float*> piece(channels, channels + 2 * pairs);
   for (int32_t done = 0; done < frames;) {
-    const int32_t piece = std::min(frames - done, maxBlock);
-    renderBlock(events, next, done, left + done, right + done, piece);
-    done += piece;
+    const int32_t length = std::min(frames - done, maxBlock);
+    for (int32_t c = 0; c < 2 * pairs; ++c) piece[static_cast<size_t>(c)] = channels[c] + done;
+    renderBlock(events, next, done, piece.data(), pairs, length);
+    done += length;
   }
 }
 
-void ClapInstrumentHost::renderBlock(const std::vector<MidiMessage>& events, size_t& next, int32_t offset, float* left,
-                                     float* right, int32_t frames) {
+std::string ClapInstrumentHost::outputPairName(int32_t pair) const {
+  return pair >= 0 && pair < outputPairs() ? portNames[static_cast<size_t>(pair)] : std::string();
+}
+
+bool ClapInstrumentHost::kitSetup(KitSetup::Values& values, std::string& error) {
+  if (!description) return InstrumentHost::kitSetup(values, error);
+  std::vector<uint8_t> state;
+  return getState(state, error) && KitStateBytes::read(*description, state, values, error);
+}
+
+bool ClapInstrumentHost::setKitSetup(const KitSetup::Values& values, std::string& error) {
+  if (!description) return InstrumentHost::setKitSetup(values, error);
+  std::vector<uint8_t> state;
+  if (!getState(state, error) || !KitStateBytes::write(*description, state, values, error)) return false;
+  // Values set since the last block are not in the state yet: they stay
+  // queued and reach the plug-in with the next block, after the state.
+  return setState(state, error);
+}
+
+void ClapInstrumentHost::renderBlock(const std::vector<MidiMessage>& events, size_t& next, int32_t offset,
+                                     float* const* channels, int32_t pairs, int32_t frames) {
   EventList list;
   // Values first, then notes, each in frame order (a stable merge keeps a
   // value before a note at the same frame).
@@ -409,23 +459,22 @@ void ClapInstrumentHost::renderBlock(const std::vector<MidiMessage>& events, siz
                               static_cast<ClapInstrumentHost*>(o->ctx)->outEvents.push_back(*event);
                               return true;
                             }};
-  float* channels[2] = {left, right};
-  clap::AudioBuffer output{channels, nullptr, 2, 0, 0};
+  portChannels.assign(channels, channels + 2 * pairs);
+  ports.assign(static_cast<size_t>(pairs), clap::AudioBuffer{});
+  for (int32_t p = 0; p < pairs; ++p) ports[static_cast<size_t>(p)] = {portChannels.data() + 2 * p, nullptr, 2, 0, 0};
   clap::Process process{};
   process.steadyTime = -1;
   process.framesCount = static_cast<uint32_t>(frames);
-  process.audioOutputs = &output;
-  process.audioOutputsCount = 1;
+  process.audioOutputs = ports.data();
+  process.audioOutputsCount = static_cast<uint32_t>(pairs);
   process.inEvents = &list.record;
   process.outEvents = &out;
   audioThread.store(std::this_thread::get_id());
   inAudio.store(true);
   const int32_t status = instance->process(instance, &process);
   inAudio.store(false);
-  if (status == clap::kProcessError) {
-    std::fill(left, left + frames, 0.0f);
-    std::fill(right, right + frames, 0.0f);
-  }
+  if (status == clap::kProcessError)
+    for (int32_t c = 0; c < 2 * pairs; ++c) std::fill(channels[c], channels[c] + frames, 0.0f);
   if (callbackRequested) {
     callbackRequested = false;
     instance->onMainThread(instance);

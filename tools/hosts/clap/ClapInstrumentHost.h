@@ -67,6 +67,18 @@ class ClapInstrumentHost : public InstrumentHost {
 
   void render(const std::vector<MidiMessage>& events, float* left, float* right, int32_t frames) override;
 
+  /// The audio output ports (the audio-ports extension), when every one
+  /// of them is stereo (else the first alone), named as the plug-in names
+  /// them; renderPairs() hands a buffer to each.
+  int32_t outputPairs() const override { return static_cast<int32_t>(portNames.size()); }
+  std::string outputPairName(int32_t pair) const override;
+  void renderPairs(const std::vector<MidiMessage>& events, float* const* channels, int32_t frames) override;
+  /// The kit setup in the plug-in's state, for the builds the catalogue
+  /// knows by CLAP id.
+  const InstrumentDescription* kitDescription() const override { return description; }
+  bool kitSetup(KitSetup::Values& values, std::string& error) override;
+  bool setKitSetup(const KitSetup::Values& values, std::string& error) override;
+
   // What tests look at.
   const clap::Plugin* plugin() const { return instance; }
   const clap::PluginDescriptor* descriptor() const { return desc; }
@@ -92,8 +104,11 @@ class ClapInstrumentHost : public InstrumentHost {
   };
 
   void unload();
-  void renderBlock(const std::vector<MidiMessage>& events, size_t& next, int32_t offset, float* left, float* right,
-                   int32_t frames);
+  void renderIn(const std::vector<MidiMessage>& events, float* const* channels, int32_t pairs, int32_t frames);
+  // Renders `frames` frames from `offset` into `pairs` pairs of channels
+  // (left and right of each, already at offset).
+  void renderBlock(const std::vector<MidiMessage>& events, size_t& next, int32_t offset, float* const* channels,
+                   int32_t pairs, int32_t frames);
   void fault(const char* call, bool mustBeMain);
   bool onAudioThread() const;
 
@@ -116,6 +131,11 @@ class ClapInstrumentHost : public InstrumentHost {
   std::atomic<std::thread::id> audioThread{};
   bool callbackRequested = false;
   int32_t maxBlock = 0;
+
+  const InstrumentDescription* description = nullptr;
+  std::vector<std::string> portNames;
+  std::vector<clap::AudioBuffer> ports;
+  std::vector<float*> portChannels;
 
   std::vector<clap::ParamInfo> params;
   bool hasProgram = false;

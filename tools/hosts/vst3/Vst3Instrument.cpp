@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "InstrumentCatalogue.h"
+#include "KitStateBytes.h"
+
 using namespace vst3;
 
 namespace {
@@ -199,6 +202,19 @@ bool Vst3Instrument::load(const std::string& path, double sampleRate, int32_t ma
   }
   pendingValues.assign(parameters.size(), 0.0f);
   pending.assign(parameters.size(), false);
+  description = InstrumentCatalogue::byIdentity(classIdText, parameterCount());
+
+  // The output buses as pairs, where every one is stereo.
+  const int32 busCount = componentPart->getBusCount(kAudio, kOutput);
+  for (int32 b = 0; b < busCount; ++b) {
+    BusInfo bus{};
+    if (componentPart->getBusInfo(kAudio, kOutput, b, bus) != kResultOk || bus.channelCount != 2) {
+      busNames.clear();
+      break;
+    }
+    busNames.push_back(narrow(bus.name, 128));
+  }
+  if (busNames.empty()) busNames.push_back("Main");
 
   SpeakerArrangement stereo = kStereo;
   processorPart->setBusArrangements(nullptr, 0, &stereo, 1);
@@ -249,6 +265,9 @@ void Vst3Instrument::unload() {
   hasProgramParameter = false;
   pendingProgram = -1;
   timedChanges.clear();
+  description = nullptr;
+  busNames.clear();
+  outputsActive = false;
 }
 
 std::string Vst3Instrument::parameterName(int32_t index) const {
@@ -365,8 +384,8 @@ bool Vst3Instrument::setControllerState(const std::vector<uint8_t>& state, std::
   return true;
 }
 
-void Vst3Instrument::runBlock(const std::vector<MidiMessage>& messages, size_t& next, int32_t offset, float* left,
-                              float* right, int32_t frames) {
+void Vst3Instrument::runBlock(const std::vector<MidiMessage>& messages, size_t& next, int32_t offset,
+                              float* const* channels, int32_t pairs, int32_t frames) {
   events.clear();
   for (; next < messages.size() && messages[next].deltaFrames < offset + frames; ++next) {
     const MidiMessage& m = messages[next];
@@ -405,16 +424,18 @@ void Vst3Instrument::runBlock(const std::vector<MidiMessage>& messages, size_t& 
   }
   for (const TimedChange& c : timedChanges)
     if (c.frame >= offset && c.frame < offset + frames) changes.add(c.id, c.frame - offset, c.value);
-  float* channels[2] = {left, right};
-  AudioBusBuffers output{};
-  output.numChannels = 2;
-  output.channelBuffers32 = channels;
+  buses.assign(static_cast<size_t>(pairs), AudioBusBuffers{});
+  busChannels.assign(channels, channels + 2 * pairs);
+  for (int32_t p = 0; p < pairs; ++p) {
+    buses[static_cast<size_t>(p)].numChannels = 2;
+    buses[static_cast<size_t>(p)].channelBuffers32 = busChannels.data() + 2 * p;
+  }
   ProcessData data{};
   data.processMode = kRealtime;
   data.symbolicSampleSize = kSample32;
   data.numSamples = frames;
-  data.numOutputs = 1;
-  data.outputs = &output;
+  data.numOutputs = pairs;
+  data.outputs = buses.data();
   data.inputParameterChanges = &changes;
   reported.clear();
   data.outputParameterChanges = &reported;
@@ -423,15 +444,65 @@ void Vst3Instrument::runBlock(const std::vector<MidiMessage>& messages, size_t& 
 }
 
 void Vst3Instrument::render(const std::vector<MidiMessage>& messages, float* left, float* right, int32_t frames) {
+  float* const channels[2] = {left, right};
+  renderIn(messages, channels, 1, frames);
+}
+
+void Vst3Instrument::renderPairs(const std::vector<MidiMessage>& messages, float* const* channels, int32_t frames) {
+  if (!processorPart) return;
+  if (!outputsActive) activateOutputs();
+  renderIn(messages, channels, outputPairs(), frames);
+}
+
+void Vst3Instrument::renderIn(const std::vector<MidiMessage>& messages, float* const* channels, int32_t pairs,
+                              int32_t frames) {
   if (!processorPart) return;
   size_t next = 0;
+  std::vector<float*> piece(channels, channels + 2 * pairs);
   for (int32_t done = 0; done < frames || (frames == 0 && done == 0);) {
-    const int32_t piece = std::min(frames - done, maxBlock);
-    runBlock(messages, next, done, left + done, right + done, piece);
-    done += piece;
-    if (piece == 0) break;
+    const int32_t length = std::min(frames - done, maxBlock);
+    for (int32_t c = 0; c < 2 * pairs; ++c) piece[static_cast<size_t>(c)] = channels[c] + done;
+    runBlock(messages, next, done, piece.data(), pairs, length);
+    done += length;
+    if (length == 0) break;
   }
   timedChanges.clear();
+}
+
+void Vst3Instrument::activateOutputs() {
+  outputsActive = true;
+  if (outputPairs() < 2) return;
+  processorPart->setProcessing(0);
+  componentPart->setActive(0);
+  std::vector<SpeakerArrangement> stereo(static_cast<size_t>(outputPairs()), kStereo);
+  processorPart->setBusArrangements(nullptr, 0, stereo.data(), outputPairs());
+  for (int32_t b = 1; b < outputPairs(); ++b) componentPart->activateBus(kAudio, kOutput, b, 1);
+  componentPart->setActive(1);
+  processorPart->setProcessing(1);
+}
+
+std::string Vst3Instrument::outputPairName(int32_t pair) const {
+  return pair >= 0 && pair < outputPairs() ? busNames[static_cast<size_t>(pair)] : std::string();
+}
+
+bool Vst3Instrument::kitSetup(KitSetup::Values& values, std::string& error) {
+  if (!description) return InstrumentHost::kitSetup(values, error);
+  std::vector<uint8_t> state;
+  return getState(state, error) && KitStateBytes::read(*description, state, values, error);
+}
+
+bool Vst3Instrument::setKitSetup(const KitSetup::Values& values, std::string& error) {
+  if (!description) return InstrumentHost::setKitSetup(values, error);
+  std::vector<uint8_t> state;
+  if (!getState(state, error) || !KitStateBytes::write(*description, state, values, error)) return false;
+  // Values set since the last block are not in the state yet: they still
+  // reach the processor with the next block.
+  const std::vector<bool> keep = pending;
+  const std::vector<float> keptValues = pendingValues;
+  if (!setState(state, error)) return false;
+  pending = keep;
+  pendingValues = keptValues;
+  return true;
 }
 
 void Vst3Instrument::setParameterAt(int32_t index, float value, int32_t frame) {

@@ -62,6 +62,18 @@ class Vst3Instrument final : public InstrumentHost {
 
   void render(const std::vector<MidiMessage>& events, float* left, float* right, int32_t frames) override;
 
+  /// The audio output buses, when every one of them is stereo (else the
+  /// main bus alone), named as the plug-in names them. The first
+  /// renderPairs() turns the auxiliary buses on (render() leaves them off).
+  int32_t outputPairs() const override { return static_cast<int32_t>(busNames.size()); }
+  std::string outputPairName(int32_t pair) const override;
+  void renderPairs(const std::vector<MidiMessage>& events, float* const* channels, int32_t frames) override;
+  /// The kit setup in the component's state, for the builds the catalogue
+  /// knows by class ID.
+  const InstrumentDescription* kitDescription() const override { return description; }
+  bool kitSetup(KitSetup::Values& values, std::string& error) override;
+  bool setKitSetup(const KitSetup::Values& values, std::string& error) override;
+
   /// A change at `frame` of the next render() (a point in the parameter
   /// queue of the block holding that frame): the plug-in applies it there.
   void setParameterAt(int32_t index, float value, int32_t frame);
@@ -79,8 +91,14 @@ class Vst3Instrument final : public InstrumentHost {
 
  private:
   void unload();
-  void runBlock(const std::vector<MidiMessage>& events, size_t& next, int32_t offset, float* left, float* right,
-                int32_t frames);
+  // Renders `frames` frames from `offset` into `pairs` pairs of channels
+  // (left and right of each, already at offset).
+  void runBlock(const std::vector<MidiMessage>& events, size_t& next, int32_t offset, float* const* channels,
+                int32_t pairs, int32_t frames);
+  void renderIn(const std::vector<MidiMessage>& events, float* const* channels, int32_t pairs, int32_t frames);
+  // Every output bus stereo and on (the component stopped and started
+  // around it, as the interface asks).
+  void activateOutputs();
 
   void* library = nullptr;
   vst3::IPluginFactory* factory = nullptr;
@@ -92,6 +110,11 @@ class Vst3Instrument final : public InstrumentHost {
   std::string className;
   std::string classIdText;
   int32_t maxBlock = 0;
+  const InstrumentDescription* description = nullptr;
+  std::vector<std::string> busNames;
+  bool outputsActive = false;
+  std::vector<vst3::AudioBusBuffers> buses;
+  std::vector<float*> busChannels;
 
   std::vector<vst3::ParameterInfo> parameters;
   std::vector<float> pendingValues;
