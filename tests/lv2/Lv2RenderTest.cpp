@@ -52,14 +52,23 @@ std::string editionName(const testing::TestParamInfo<Edition>& info) {
   return info.param.name;
 }
 
+// The control ports after the parameters': the kit setup's (the channel,
+// a choke group a voice, a note a voice where the notes are fixed).
+int setupControls(const Edition& edition) {
+  const int voices = edition.parameters / edition.slotsPerVoice;
+  const bool fixedNotes = edition.parameters != 112;
+  return 1 + voices + (fixedNotes ? voices : 0);
+}
+
 TEST_P(Lv2Edition, FoundByBundleAndByUriWithItsPortsInParameterOrder) {
   const Edition& edition = GetParam();
   auto byBundle = loadLv2(edition.bundle, 44100, 512);
   ASSERT_TRUE(byBundle->isLoaded());
   EXPECT_EQ(byBundle->uri(), edition.uri);
-  EXPECT_EQ(byBundle->controlCount(), edition.parameters);
+  EXPECT_EQ(byBundle->controlCount(), edition.parameters + setupControls(edition));
   EXPECT_EQ(byBundle->controlSymbol(0), "v1_pitch");
   EXPECT_EQ(byBundle->controlIndex("v2_pitch"), edition.slotsPerVoice);
+  EXPECT_EQ(byBundle->controlSymbol(edition.parameters), "midi_channel");
   EXPECT_EQ(byBundle->audioOutputCount(), 2);
   // By URI through LV2_PATH, which the test points at the built bundles.
 #if LV2_TEST_NO_LV2_PATH
@@ -68,14 +77,14 @@ TEST_P(Lv2Edition, FoundByBundleAndByUriWithItsPortsInParameterOrder) {
   auto byUri = loadLv2(edition.uri, 44100, 512);
   ASSERT_TRUE(byUri->isLoaded());
   EXPECT_EQ(byUri->uri(), edition.uri);
-  EXPECT_EQ(byUri->controlCount(), edition.parameters);
+  EXPECT_EQ(byUri->controlCount(), edition.parameters + setupControls(edition));
 }
 
 TEST_P(Lv2Edition, PortDefaultsAreTheVstDefaultsBitForBit) {
   const Edition& edition = GetParam();
   auto vst = lv2_test::startVst(edition, 44100.0f, 512);
   auto lv2 = loadLv2(edition.bundle, 44100, 512);
-  ASSERT_EQ(lv2->controlCount(), edition.parameters);
+  ASSERT_EQ(lv2->controlCount(), edition.parameters + setupControls(edition));
   for (int k = 0; k < edition.parameters; ++k)
     EXPECT_EQ(std::bit_cast<uint32_t>(lv2->control(k)), std::bit_cast<uint32_t>(vst->getParameter(k)))
         << lv2->controlSymbol(k);
