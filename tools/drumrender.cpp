@@ -22,6 +22,7 @@
 #include "InstrumentHostFactory.h"
 #include "KitExporter.h"
 #include "KitNames.h"
+#include "KitStateBytes.h"
 #include "Lv2Instrument.h"
 #include "MidiSchedule.h"
 #include "NoteRenderer.h"
@@ -126,6 +127,23 @@ bool place(Purpose purpose, InstrumentHost& host, std::string& error) {
   return host.setKitSetup(placed, error);
 }
 
+// A VST3 or CLAP state of one of our instruments (its chunk, then the kit
+// setup's record) cut to the chunk, for a plug-in that keeps no setup (the
+// VST 2.4 editions take the chunk). False, bytes untouched, for any other.
+bool withoutKitSetup(std::vector<uint8_t>& bytes) {
+  if (FxFile::looksLikeOne(bytes)) return false;
+  for (const InstrumentDescription* description : InstrumentCatalogue::all()) {
+    KitSetup::Values values{};
+    std::string ignored;
+    if (bytes.size() == static_cast<size_t>(description->stateBytes) ||
+        !KitStateBytes::read(*description, bytes, values, ignored))
+      continue;
+    bytes.resize(static_cast<size_t>(description->stateBytes));
+    return true;
+  }
+  return false;
+}
+
 // Prepares a loaded instrument as the command line says: program, state
 // (a raw chunk, or where the format reads them a preset or bank file),
 // named preset, settings by index or (where the format finds them so) by
@@ -138,6 +156,12 @@ bool setUp(const RenderOptions& options, InstrumentHost& host, bool save, std::s
   if (!options.chunk.empty()) {
     std::vector<uint8_t> bytes;
     if (!PluginStateFile::read(options.chunk, bytes, error)) return false;
+    if (!host.kitDescription() && withoutKitSetup(bytes) && save) {
+      std::fprintf(stderr,
+                   "drumrender: warning: %s: the chunk is loaded, the kit setup after it left behind (%s is %s, "
+                   "which keeps none)\n",
+                   options.chunk.c_str(), options.plugin.c_str(), kind.c_str());
+    }
     if (host.readsPresetFiles()) {
       if (!host.loadStateFile(options.chunk, bytes, options.program.has_value(), error)) return false;
     } else if (FxFile::looksLikeOne(bytes)) {

@@ -516,7 +516,56 @@ TEST_F(StemsTest, NotesAndChannelAreHeardAsSet) {
   EXPECT_TRUE(saved == at36);
   EXPECT_TRUE(with({"--plugin", TROMMEX_FIXED_VST3, "--midi", path("60.mid"), "--chunk", path("moved.state")},
                    "loaded.wav") == at36);
+  // The VST 2.4 build takes the chunk and leaves the setup, and says so.
+  const RunResult chunkOnly = run({"--plugin", TROMMEX_FIXED_PATH, "--midi", path("36.mid"), "--chunk",
+                                   path("moved.state"), "--bits", "32f", "--tail", "0.5", "--out", path("vst.wav")});
+  EXPECT_EQ(chunkOnly.exitCode, 0) << chunkOnly.err;
+  EXPECT_NE(chunkOnly.err.find("moved.state: the chunk is loaded, the kit setup after it left behind"),
+            std::string::npos)
+      << chunkOnly.err;
+  EXPECT_TRUE(fileBytes(path("vst.wav")) == at36);
 }
+
+#if defined(CHUNK2LV2) && defined(TROMMEX_FIXED_LV2)
+TEST_F(StemsTest, Chunk2lv2CarriesAStatesKitSetupIntoTheLv2Preset) {
+  // Voice 1 on note 60, heard on channel 10 only, voices 2 and 3 in group 1.
+  SmfBuilder smf(kTicksPerQuarter);
+  smf.tempo(0, 500000);
+  smf.message(96, 0x99, 60, 100);
+  smf.message(192, 0x99, 38, 100);
+  smf.message(288, 0x99, 40, 100);
+  smf.message(384, 0x90, 38, 100);  // channel 1: not heard
+  smf.endOfTrack(960);
+  smf.write(path("kit.mid"));
+  const std::vector<std::string> common = {"--midi", path("kit.mid"), "--bits", "32f", "--tail", "0.5"};
+  std::vector<std::string> clap = {"--plugin",     TROMMEX_FIXED_CLAP, "--note", "1=60",    "--channel",
+                                   "10",           "--choke",          "2=1",    "--choke", "3=1",
+                                   "--save-chunk", path("kit.state")};
+  clap.insert(clap.end(), common.begin(), common.end());
+  const Wav expected = render(clap, "clap.wav");
+  ASSERT_GT(peak(expected), 0.01f);
+
+  const RunResult converted = plugin_test::runTool(
+      CHUNK2LV2, {"--uri-base", "urn:test:", "--name", "Kit", path("kit.state"), path("presets/kit.lv2")}, dir);
+  ASSERT_EQ(converted.exitCode, 0) << converted.err;
+  const std::string preset = plugin_test::readTextFile(dir / "presets" / "kit.lv2" / "kit.ttl");
+  for (const char* port : {"midi_channel", "v1_midi_note", "v2_choke", "v3_choke", "v8_midi_note"})
+    EXPECT_NE(preset.find(std::string("lv2:symbol \"") + port + "\""), std::string::npos) << port;
+
+  std::vector<std::string> lv2 = {"LV2_PATH=" + path("presets"),
+                                  DRUMRENDER_PATH,
+                                  "--plugin",
+                                  TROMMEX_FIXED_LV2,
+                                  "--preset",
+                                  "urn:test:kit",
+                                  "--out",
+                                  path("lv2.wav")};
+  lv2.insert(lv2.end(), common.begin(), common.end());
+  const RunResult played = plugin_test::runTool("/usr/bin/env", lv2, dir);
+  ASSERT_EQ(played.exitCode, 0) << played.err;
+  EXPECT_TRUE(fileBytes(path("lv2.wav")) == fileBytes(path("clap.wav")));
+}
+#endif
 
 TEST_F(StemsTest, AChokeGroupStopsItsOtherVoices) {
   // Voice 2 at 0.1 s, voice 1 at 0.3 s: in one group, voice 1's note fades

@@ -6,6 +6,7 @@
 
 #include "Brakkum2Config.h"
 #include "Brakkum2Description.h"
+#include "Lv2SetupPorts.h"
 #include "ProgramRecord.h"
 #include "TrommexDescription.h"
 
@@ -71,6 +72,26 @@ bool ChunkPresets::pluginFromName(const std::string& name, Plugin& plugin) {
 bool ChunkPresets::read(const std::vector<uint8_t>& chunk, const Plugin* expected, std::string& error) {
   programList.clear();
   bank = false;
+  kit.reset();
+  // A VST3 or CLAP state: the chunk, then the kit setup's record.
+  for (Plugin plugin : {Plugin::trommex, Plugin::trommexFixed, Plugin::brakkum2}) {
+    const InstrumentDescription& description = descriptionOf(plugin);
+    const size_t bytes = stateBytes(plugin);
+    if (chunk.size() != bytes + KitSetup::recordBytes(description.voices)) continue;
+    auto setup =
+        std::make_unique<KitSetup>(description.voices, description.voiceNotes, description.returnName != nullptr);
+    KitSetup::Values values{};
+    if (!setup->readRecord(chunk.data() + bytes, chunk.size() - bytes, values)) {
+      error = std::to_string(chunk.size()) + " bytes: a " + description.name +
+              " state whose kit setup after the chunk is damaged (the plug-in itself would refuse it)";
+      return false;
+    }
+    if (!read(std::vector<uint8_t>(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(bytes)), expected, error))
+      return false;
+    setup->apply(values);
+    kit = std::move(setup);
+    return true;
+  }
   const size_t size = chunk.size();
   if (size == stateBytes(Plugin::trommex) || size == stateBytes(Plugin::trommexFixed)) {
     which = size == stateBytes(Plugin::trommex) ? Plugin::trommex : Plugin::trommexFixed;
@@ -118,7 +139,19 @@ Lv2PluginData ChunkPresets::pluginData() const {
   data.uri = description.uri;
   data.name = description.name;
   data.controls = voiceControls(description);
+  if (kit) {
+    const std::vector<Lv2ControlPort> setup = setupControls(description, false);
+    data.controls.insert(data.controls.end(), setup.begin(), setup.end());
+  }
   return data;
+}
+
+std::vector<float> ChunkPresets::setupValues() const {
+  std::vector<float> values;
+  if (!kit) return values;
+  const Lv2SetupPorts ports(*kit, false);
+  for (int k = 0; k < ports.count(); ++k) values.push_back(Lv2SetupPorts::valueOf(*kit, ports.at(k)));
+  return values;
 }
 
 std::vector<std::string> ChunkPresets::valuesOutsideTheRange() const {

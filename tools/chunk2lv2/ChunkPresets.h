@@ -2,13 +2,18 @@
 // presets of the same plug-in: the chunk's size tells the plug-in (448
 // bytes: Trommex, 416: TrommexFixed, 1440: a Brakkum2 bank of four
 // programs, 336: one Brakkum2 program), every value is taken exactly as
-// stored, and a value that is no number marks the chunk as damaged.
+// stored, and a value that is no number marks the chunk as damaged. A
+// VST3 or CLAP state (the chunk, then the kit setup's record) gives the
+// setup's ports the stereo plug-in has as well: the MIDI channel, the
+// choke groups and (fixed-note builds) the notes.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "KitSetup.h"
 #include "Lv2Description.h"
 
 class ChunkPresets {
@@ -35,7 +40,14 @@ class ChunkPresets {
   bool isBank() const { return bank; }
   const std::vector<Program>& programs() const { return programList; }
 
-  /// The plug-in's URI and control ports (symbols in port order).
+  /// The kit setup of a VST3 or CLAP state, else null.
+  const KitSetup* setup() const { return kit.get(); }
+  /// The values of the setup's ports the stereo plug-in has, in port
+  /// order after the parameters' (none without a setup).
+  std::vector<float> setupValues() const;
+
+  /// The plug-in's URI and control ports (symbols in port order; the
+  /// setup's after the parameters' where the state holds a setup).
   Lv2PluginData pluginData() const;
   /// Ports whose value lies outside the ranges 0 to 1 the plug-in declares
   /// ("v1_pitch = 1.5 in \"Soft\""): hosts that clamp to the range hear
@@ -46,4 +58,5 @@ class ChunkPresets {
   Plugin which = Plugin::trommex;
   bool bank = false;
   std::vector<Program> programList;
+  std::unique_ptr<KitSetup> kit;
 };

@@ -4,8 +4,10 @@
 //
 //   chunk2lv2 [--plugin NAME] [--name LABEL] [--uri-base URI] CHUNK OUT.lv2
 //
-// CHUNK may also be a preset (.fxp) or bank (.fxb) file of these plug-ins;
-// a preset is named after its program unless --name is given.
+// CHUNK may also be a preset (.fxp) or bank (.fxb) file of these plug-ins,
+// or a state of their VST3 or CLAP editions, whose kit setup (channel,
+// choke groups, notes) the presets take too; a preset is named after its
+// program unless --name is given.
 //
 // A Brakkum2 bank gives one preset per program, named as in the bank; any
 // other chunk gives one preset, named LABEL (default: the chunk file's name).
@@ -220,6 +222,8 @@ int main(int argc, char** argv) {
     preset.uri = uriBase + slug;
     preset.fileName = slug + ".ttl";
     preset.values = program.values;
+    const std::vector<float> setup = chunk.setupValues();
+    preset.values.insert(preset.values.end(), setup.begin(), setup.end());
     presets.push_back(preset);
     ++number;
   }
@@ -237,6 +241,14 @@ int main(int argc, char** argv) {
               plugin.name.c_str(), plugin.uri.c_str());
   for (const Lv2Preset& preset : presets)
     std::printf("  %s  \"%s\"\n", TurtleText::iriText(preset.uri).c_str(), TextBytes::utf8(preset.label).c_str());
+  if (const KitSetup* setup = chunk.setup()) {
+    bool apart = setup->returnOutput() == KitSetup::kOwn;
+    for (int v = 0; v < setup->voices(); ++v) apart = apart || setup->output(v) == KitSetup::kOwn;
+    if (apart)
+      std::fprintf(stderr,
+                   "chunk2lv2: warning: the kit setup puts voices on outputs of their own; the presets are the stereo "
+                   "plug-in's, which plays every voice on its one pair\n");
+  }
   const std::vector<std::string> outside = chunk.valuesOutsideTheRange();
   if (!outside.empty()) {
     std::fprintf(stderr,
