@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "CpuClock.h"
+#include "InstrumentDescription.h"
 #include "InstrumentHostFactory.h"
 #include "Lv2Instrument.h"
 #include "PluginHost.h"
@@ -61,6 +62,7 @@ struct Subject {
   std::string reference;           // name of our subject a peer is held to
   bool lv2 = false;                // path: an LV2 bundle or plug-in URI, run through lilv
   bool instrumentHost = false;     // path: a VST3 bundle or CLAP file, run through InstrumentHost
+  bool separateOutputs = false;    // instrumentHost: every voice on its own output, every pair rendered
   std::vector<double> cpuSeconds;  // one per run
   std::string problem;             // why it did not run, or what looked wrong
 };
@@ -204,13 +206,41 @@ double runOnceInstrument(Subject& subject, const Options& options) {
         patternEvents(subject.notes, start, static_cast<int>(std::min<long>(options.block, total - start))));
   std::vector<float> left(static_cast<size_t>(total)), right(static_cast<size_t>(total));
 
+  // Separate outputs: every voice and the return on a pair of its own, a
+  // buffer for every pair; the mix checked is the sum of the pairs.
+  std::vector<std::vector<float>> pairs;
+  std::vector<float*> channels;
+  if (subject.separateOutputs) {
+    KitSetup::Values values{};
+    if (!plugin->kitSetup(values, error)) {
+      subject.problem = error;
+      return -1.0;
+    }
+    for (int& output : values.output) output = KitSetup::kOwn;
+    const InstrumentDescription* description = plugin->kitDescription();
+    values.returnOutput = description && description->returnName ? KitSetup::kOwn : KitSetup::kMain;
+    if (!plugin->setKitSetup(values, error)) {
+      subject.problem = error;
+      return -1.0;
+    }
+    pairs.assign(2 * static_cast<size_t>(plugin->outputPairs()), std::vector<float>(static_cast<size_t>(total)));
+    channels.resize(pairs.size());
+  }
+
   const double before = CpuClock::now();
   size_t block = 0;
   for (long start = 0; start < total; start += options.block, ++block) {
     const int frames = static_cast<int>(std::min<long>(options.block, total - start));
-    plugin->render(events[block], left.data() + start, right.data() + start, frames);
+    if (subject.separateOutputs) {
+      for (size_t c = 0; c < pairs.size(); ++c) channels[c] = pairs[c].data() + start;
+      plugin->renderPairs(events[block], channels.data(), frames);
+    } else {
+      plugin->render(events[block], left.data() + start, right.data() + start, frames);
+    }
   }
   const double spent = CpuClock::now() - before;
+  for (size_t c = 0; c < pairs.size(); c += 2)
+    for (size_t i = 0; i < left.size(); ++i) left[i] += pairs[c][i];
   checkOutput(subject, left);
   return spent;
 }
@@ -393,6 +423,19 @@ int main(int argc, char** argv) {
         add("Brakkum2 " + format + " (Soft)", e.brakkum2, Kind::ourInstrument, brakkum2Notes, "Brakkum2 program 1");
     brakkum2Edition.program = 0;
     brakkum2Edition.instrumentHost = true;
+    // The same notes with every voice (and the reverb) on an output of its
+    // own, each held to the edition's stereo run.
+    Subject& perNoteApart =
+        add("Trommex " + format + " apart", e.trommex, Kind::ourInstrument, {}, "Trommex " + format);
+    perNoteApart.perNoteTrommex = true;
+    perNoteApart.instrumentHost = perNoteApart.separateOutputs = true;
+    Subject& fixedApart = add("TrommexFixed " + format + " apart", e.trommexFixed, Kind::ourInstrument, fixedNotes,
+                              "TrommexFixed " + format);
+    fixedApart.instrumentHost = fixedApart.separateOutputs = true;
+    Subject& brakkum2Apart = add("Brakkum2 " + format + " apart", e.brakkum2, Kind::ourInstrument, brakkum2Notes,
+                                 "Brakkum2 " + format + " (Soft)");
+    brakkum2Apart.program = 0;
+    brakkum2Apart.instrumentHost = brakkum2Apart.separateOutputs = true;
   }
   if (options.peers) {
     const std::string vst = "/usr/lib/vst/";
