@@ -432,9 +432,11 @@ std::string signedDecibels(double decibels) {
 }
 
 // The summary line of a file written: length, format, peak and RMS, the
-// level applied, what was clipped or not finite.
+// level applied, what was clipped or not finite. A stem (followsMix) takes
+// the gain --normalize found for the mix.
 void printSummary(const RenderOptions& options, const std::string& file, int64_t total,
-                  const RenderJob::Levels& written, double gainDb, bool belowSilence, int64_t nonFinite) {
+                  const RenderJob::Levels& written, double gainDb, bool belowSilence, int64_t nonFinite,
+                  bool followsMix = false) {
   const bool pcm = options.format != WavWriter::SampleFormat::float32;
   const double rms = total > 0 ? std::sqrt(written.sumSquares / (2.0 * static_cast<double>(total))) : 0.0;
   std::string level;
@@ -443,7 +445,8 @@ void printSummary(const RenderOptions& options, const std::string& file, int64_t
   } else if (options.normalize) {
     char target[32];
     std::snprintf(target, sizeof(target), "%.1f dBFS", *options.normalize);
-    level = ", normalized to " + std::string(target) + " (gain " + signedDecibels(gainDb) + ")";
+    level = followsMix ? ", gain " + signedDecibels(gainDb) + " (the mix's, normalized to " + target + ")"
+                       : ", normalized to " + std::string(target) + " (gain " + signedDecibels(gainDb) + ")";
   } else if (options.gainDb != 0.0) {
     level = ", gain " + signedDecibels(options.gainDb);
   }
@@ -521,8 +524,8 @@ int renderStems(const RenderOptions& options, std::unique_ptr<InstrumentHost> mi
 
   const std::string folder = options.stems + (options.stems.back() == '/' ? "" : "/");
   for (const StemRender::Stem& stem : stems.stems())
-    printSummary(options, folder + stem.file, total, stem.written, stems.gainDb(), stems.belowSilence(),
-                 stem.nonFinite);
+    printSummary(options, folder + stem.file, total, stem.written, stems.gainDb(), stems.belowSilence(), stem.nonFinite,
+                 stem.pair > 0);
   for (const StemRender::Stem& stem : stems.stems())
     if (stem.nonFinite > 0) return failNonFinite(options, folder + stem.file, stem.nonFinite, stem.firstNonFinite);
   for (const StemRender::Stem& stem : stems.stems())

@@ -598,6 +598,21 @@ TEST_F(StemsTest, AChokeGroupStopsItsOtherVoices) {
   for (int64_t frame = 0; frame < chokeAt + 200; ++frame) ASSERT_EQ(first.at(frame, 0), again.at(frame, 0)) << frame;
 }
 
+TEST_F(StemsTest, NormalizeGivesEveryStemTheMixsGain) {
+  // The mix's peak brought to -3 dBFS, every stem scaled alike: they still
+  // add up to it.
+  voiceTracks(kBrakkum2VoiceNotes).write(path("voices.mid"));
+  const fs::path folder = dir / "stems";
+  stems({"--plugin", BRAKKUM2_VST3, "--midi", path("voices.mid"), "--bits", "32f", "--normalize", "-3"}, folder);
+  const Wav mix = readWav((folder / "mix.wav").string());
+  EXPECT_NEAR(peak(mix), std::pow(10.0, -3.0 / 20.0), 1e-6);
+  std::vector<Wav> parts = {readWav((folder / "reverb.wav").string())};
+  for (size_t v = 1; v <= kBrakkum2VoiceNotes.size(); ++v)
+    parts.push_back(readWav((folder / ("voice" + std::to_string(v) + ".wav")).string()));
+  const auto [worst, level] = sumAgainst(parts, mix);
+  EXPECT_LE(worst, level * 1e-6);
+}
+
 TEST_F(StemsTest, AVoiceOnItsOwnOutputLeavesTheRender) {
   // Without --stems the file is the main pair: the mix less the voice set
   // apart, which is that voice's stem.
