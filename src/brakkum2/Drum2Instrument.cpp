@@ -1,6 +1,5 @@
 #include "Drum2Instrument.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -113,12 +112,7 @@ void Drum2Instrument::render(float* out0, float* out1, int32_t n) {
 
 void Drum2Instrument::renderPairs(const OutputPairs& pairs, int32_t n) {
   if (n <= 0) return;
-  const RoutedPairs routed = route(pairs);
-  for (const auto& pair : pairs.voice)
-    for (float* channel : pair)
-      if (channel) std::fill_n(channel, n, 0.0f);
-  for (float* channel : pairs.reverb)
-    if (channel) std::fill_n(channel, n, 0.0f);
+  const RoutedPairs routed = route(pairs, n);
   if (!routed.routed) {
     render(pairs.main[0], pairs.main[1], n);
     return;

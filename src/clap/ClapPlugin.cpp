@@ -260,7 +260,7 @@ int32_t ClapPlugin::process(const clap::Process& process) {
   for (uint32_t p = 1; !malformed && p < ports; ++p) {
     const clap::AudioBuffer& port = process.audioOutputs[p];
     if (port.channelCount < 2 || !port.data32 || !port.data32[0] || !port.data32[1]) continue;
-    float*(&pair)[2] = p <= voices ? pairs.voice[p - 1] : pairs.reverb;
+    OutputPairs::Pair& pair = pairs.at(static_cast<int>(p), static_cast<int>(voices));
     pair[0] = port.data32[0];
     pair[1] = port.data32[1];
   }

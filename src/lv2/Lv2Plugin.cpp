@@ -203,7 +203,7 @@ void Lv2Plugin::run(uint32_t frames) {
   pairs.main[1] = right;
   const int voices = instrument->kitSetup().voices();
   for (int p = 0; p < setupPorts->extraPairs(); ++p) {
-    float*(&pair)[2] = p < voices ? pairs.voice[p] : pairs.reverb;
+    OutputPairs::Pair& pair = pairs.at(p + 1, voices);
     pair[0] = pairBuffers[p][0];
     pair[1] = pairBuffers[p][1];
     // Half a pair plays nothing of its own; its one channel gets silence.

@@ -92,12 +92,7 @@ void DrumInstrument::chokeVoice(int voice, int32_t frame) {
 
 void DrumInstrument::renderPairs(const OutputPairs& pairs, int32_t n) {
   if (n <= 0) return;
-  const RoutedPairs routed = route(pairs);
-  for (const auto& pair : pairs.voice)
-    for (float* channel : pair)
-      if (channel) std::memset(channel, 0, sizeof(float) * static_cast<size_t>(n));
-  for (float* channel : pairs.reverb)
-    if (channel) std::memset(channel, 0, sizeof(float) * static_cast<size_t>(n));
+  const RoutedPairs routed = route(pairs, n);
   if (!routed.routed) {
     render(pairs.main[0], pairs.main[1], n);
     return;

@@ -39,7 +39,13 @@ void Instrument::playNote(int channel, int note, int velocity, int32_t frame) {
     if (starting >> v & 1) startVoice(v, velocity, frame);
 }
 
-Instrument::RoutedPairs Instrument::route(const OutputPairs& pairs) const {
+Instrument::RoutedPairs Instrument::route(const OutputPairs& pairs, int32_t n) const {
+  auto clear = [n](float* const pair[2]) {
+    for (int c = 0; c < 2; ++c)
+      if (pair[c]) std::memset(pair[c], 0, sizeof(float) * static_cast<size_t>(n));
+  };
+  for (const auto& pair : pairs.voice) clear(pair);
+  clear(pairs.reverb);
   const KitSetup& setup = kitSetup();
   RoutedPairs routed{};
   auto choose = [&](float* const offered[2], bool own, float* chosen[2]) {

@@ -111,11 +111,13 @@ class Instrument {
 
   /// The pair each voice (kMaxVoices entries) and the return play into for
   /// `pairs` under the setup: its own when set so and offered (and apart
-  /// from the main pair), else none (null): the main pair.
+  /// from the main pair), else none (null): the main pair. Clears the first
+  /// n frames of every pair offered besides the main one, so the block
+  /// overwrites them all.
   struct RoutedPairs {
     float* voice[KitSetup::kMaxVoices][2];
     float* reverb[2];
     bool routed;  // some voice or the return plays apart from the main pair
   };
-  RoutedPairs route(const OutputPairs& pairs) const;
+  RoutedPairs route(const OutputPairs& pairs, int32_t n) const;
 };

@@ -117,8 +117,12 @@ void KitSetup::writeRecord(uint8_t* bytes) const {
     *field++ = static_cast<uint8_t>(now.choke[v]);
     *field++ = now.note[v] == kNoteFromParameter ? kNoteByteFromParameter : static_cast<uint8_t>(now.note[v]);
   }
-  const uint32_t hash = fnv1a(bytes, static_cast<size_t>(field - bytes));
-  for (int k = 0; k < 4; ++k) *field++ = static_cast<uint8_t>(hash >> (8 * k));
+  sealRecord(bytes, static_cast<size_t>(field - bytes) + 4);
+}
+
+void KitSetup::sealRecord(uint8_t* bytes, size_t size) {
+  const uint32_t hash = fnv1a(bytes, size - 4);
+  for (size_t k = 0; k < 4; ++k) bytes[size - 4 + k] = static_cast<uint8_t>(hash >> (8 * k));
 }
 
 bool KitSetup::readRecord(const uint8_t* bytes, size_t size, Values& out) const {

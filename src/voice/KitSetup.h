@@ -82,6 +82,9 @@ class KitSetup {
   static constexpr size_t recordBytes(int voices) { return 8 + 3 * static_cast<size_t>(voices) + 4; }
   size_t recordBytes() const { return recordBytes(voiceCount); }
   void writeRecord(uint8_t* bytes) const;
+  /// Writes the hash of a record of `size` bytes into its last four, over
+  /// the bytes before them.
+  static void sealRecord(uint8_t* bytes, size_t size);
   /// Reads a record of exactly recordBytes() bytes written for this
   /// instrument; a damaged one, one of another version or another
   /// instrument's, or one with a field out of range is refused (false).

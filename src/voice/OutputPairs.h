@@ -13,6 +13,11 @@ struct OutputPairs {
   float* voice[KitSetup::kMaxVoices][2] = {};
   float* reverb[2] = {nullptr, nullptr};
 
+  using Pair = float* [2];
+  /// Pair `index` in the order every format lists them: 0 the main pair,
+  /// 1 to `voices` the voices', then the reverb return's.
+  Pair& at(int index, int voices) { return index == 0 ? main : index <= voices ? voice[index - 1] : reverb; }
+
   /// The same pairs from frame `frame` on.
   OutputPairs from(int32_t frame) const {
     OutputPairs later = *this;

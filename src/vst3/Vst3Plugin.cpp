@@ -407,7 +407,7 @@ tresult VST3_API Vst3Plugin::process(ProcessData& block) {
       continue;
     }
     bus.silenceFlags = 0;
-    float*(&pair)[2] = b <= description.voices ? pairs.voice[b - 1] : pairs.reverb;
+    OutputPairs::Pair& pair = pairs.at(b, description.voices);
     pair[0] = bus.channelBuffers32[0];
     pair[1] = bus.channelBuffers32[1];
   }

@@ -9,17 +9,12 @@
 
 #include "Instrument.h"
 #include "InstrumentBuild.h"
+#include "KitSetup.h"
 #include "KitState.h"
 
 namespace {
 
 constexpr int32_t kBlock = 64;
-
-uint32_t fnv1a(const uint8_t* bytes, size_t size) {
-  uint32_t hash = 2166136261u;
-  for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 16777619u;
-  return hash;
-}
 
 }  // namespace
 
@@ -43,10 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     used = size < record ? size : record;
     for (size_t i = 0; i < used; ++i) state[chunk + i] = data[i];
-    if ((mode & 2) && used == record) {
-      const uint32_t hash = fnv1a(state.data() + chunk, record - 4);
-      for (size_t k = 0; k < 4; ++k) state[state.size() - 4 + k] = static_cast<uint8_t>(hash >> (8 * k));
-    }
+    if ((mode & 2) && used == record) KitSetup::sealRecord(state.data() + chunk, record);
     KitState::load(*instrument, state.data(), static_cast<int32_t>(chunk + used));
   }
 
@@ -57,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   OutputPairs pairs;
   for (int p = 0; p < description.outputPairs(); ++p) {
     float* left = buffers.data() + 2 * static_cast<size_t>(p) * kBlock;
-    float*(&pair)[2] = p == 0 ? pairs.main : p <= description.voices ? pairs.voice[p - 1] : pairs.reverb;
+    OutputPairs::Pair& pair = pairs.at(p, description.voices);
     pair[0] = left;
     pair[1] = left + kBlock;
   }

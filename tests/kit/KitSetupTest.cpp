@@ -9,17 +9,9 @@ namespace {
 
 constexpr int kNotes[6] = {36, 38, 40, 41, 43, 45};
 
-uint32_t fnv1a(const uint8_t* bytes, size_t size) {
-  uint32_t hash = 2166136261u;
-  for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 16777619u;
-  return hash;
-}
-
 // A record with its hash made right again after an edit.
 void rehash(std::vector<uint8_t>& record) {
-  const uint32_t hash = fnv1a(record.data(), record.size() - 4);
-  for (int k = 0; k < 4; ++k)
-    record[record.size() - 4 + static_cast<size_t>(k)] = static_cast<uint8_t>(hash >> (8 * k));
+  KitSetup::sealRecord(record.data(), record.size());
 }
 
 std::vector<uint8_t> recordOf(const KitSetup& setup) {

@@ -43,7 +43,7 @@ bool renderInto(const std::string& path, int32_t block) {
     OutputPairs out;
     for (int p = 0; p < pairs; ++p) {
       float* left = buffers.data() + (2 * static_cast<size_t>(p)) * static_cast<size_t>(block);
-      float*(&pair)[2] = p == 0 ? out.main : p <= description.voices ? out.voice[p - 1] : out.reverb;
+      OutputPairs::Pair& pair = out.at(p, description.voices);
       pair[0] = left;
       pair[1] = left + block;
     }
